@@ -1,0 +1,20 @@
+# Compiler settings shared by every target of the project.
+#
+# Audio arithmetic must be reproducible bit for bit: no contraction into FMA,
+# no fast-math, SSE2 scalar doubles (the x86-64 default).
+add_library(tovik_options INTERFACE)
+target_compile_options(tovik_options INTERFACE
+  -Wall -Wextra
+  -ffp-contract=off -fno-fast-math
+  $<$<CXX_COMPILER_ID:GNU>:-fno-associative-math>)
+
+if(TOVIK_SANITIZE STREQUAL "address")
+  target_compile_options(tovik_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(tovik_options INTERFACE -fsanitize=address,undefined)
+elseif(TOVIK_SANITIZE STREQUAL "thread")
+  target_compile_options(tovik_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tovik_options INTERFACE -fsanitize=thread)
+elseif(NOT TOVIK_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TOVIK_SANITIZE must be '', 'address' or 'thread'")
+endif()

@@ -1,0 +1,24 @@
+# tovik_add_test(<name> SOURCES <files...> LIBS <targets...> [TSAN])
+#
+# Builds one GoogleTest executable and registers its tests with CTest.
+# TSAN marks a test that must also run under ThreadSanitizer: the thread
+# sanitizer build only builds and runs those (target `tsan_tests`).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+if(NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+endif()
+
+function(tovik_add_test name)
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  if(TOVIK_SANITIZE STREQUAL "thread" AND NOT ARG_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tovik_options GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(ARG_TSAN)
+    add_dependencies(tsan_tests ${name})
+  endif()
+endfunction()

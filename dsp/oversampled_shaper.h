@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace tovik {
+
+// tanh(0.18) as the run-time math library returns it (never folded at compile time,
+// so that the curve maps 0 to exactly 0 with this build's tanh).
+extern const double kTanhOffset;
+
+// One oversampling path: zero-stuffing FIR interpolator, two-stage curve, FIR decimator
+// of the curve's residual. Returns the residual delayed by 24 base-rate samples.
+template <int F>
+struct OversampledShaper {
+  static constexpr int kFactor = F;
+  static constexpr int kLength = 24 * F + 1;  // L
+  static constexpr int kCentre = 12 * F;      // M
+
+  double upHistory[kLength];
+  double residualHistory[kLength];
+  double kernel[kLength];
+  std::int32_t position;
+
+  // Clears the histories and builds the Blackman-windowed sinc kernel.
+  void initialise();
+  // One base-rate call: F oversampled curve evaluations, one decimated residual.
+  double step(double feed, double warmth, double bite);
+};
+
+using StandardShaper = OversampledShaper<2>;
+using HighShaper = OversampledShaper<8>;
+
+// The two-stage curve's residual at the oversampled rate: s2 - u, with
+// s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u and s2 = (s1 / hypot(1, s1)) * b + s1 * (1 - b).
+inline double curveResidual(double u, double w, double b, double t0) {
+  const double s1 = (std::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
+  const double s2 = (s1 / std::hypot(1.0, s1)) * b + s1 * (1.0 - b);
+  return s2 - u;
+}
+
+extern template struct OversampledShaper<2>;
+extern template struct OversampledShaper<8>;
+
+}  // namespace tovik

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/engine_params.h"
+#include "dsp/oversampled_shaper.h"
+
+namespace tovik {
+
+inline constexpr int kLatencySamples = 24;
+
+struct ChannelState {
+  StandardShaper standard;
+  HighShaper high;
+  double dryDelay[kLatencySamples];
+  double linearDelay[kLatencySamples];
+  std::int32_t delayPos;
+  double lowState;
+  double dcIn;
+  double dcOut;
+
+  void initialise();  // everything zero, kernels built
+};
+
+// The whole saturator for up to two channels. Owns all its state by value and never allocates.
+class SaturatorEngine {
+ public:
+  SaturatorEngine();
+
+  // Coefficients for the sample rate, then reset().
+  void prepare(double sampleRate);
+  // Clears all signal state, returns smoothers and the DELTA ramp to their reset values.
+  void reset();
+
+  // The reference path: one sample frame, every step in the defining order.
+  // alignedDry / processed may be null; otherwise they receive `count` values.
+  void processSample(const double* input, double* output, int count, double* alignedDry,
+                     double* processed);
+
+  // Same result bit for bit as processSample, faster: the two channels share SIMD lanes
+  // when their states run in step, and power functions are reused while their argument
+  // is unchanged.
+  void processSampleFast(const double* input, double* output, int count, double* alignedDry,
+                         double* processed);
+
+  ChannelState channelStates[2];
+  EngineParams params;
+  double smoothed[10];
+  double deltaMix;
+  double lowCoef;
+  double smoothCoef;
+  double deltaStep;
+  double dcCoef;
+
+ private:
+  struct PowCache {
+    double exponent;
+    double value;
+    double get(double e);  // 10^e, reusing the last result for a bit-identical exponent
+  };
+  PowCache driveCache_{}, outputCache_{}, autoCache_{};
+
+  void resetCaches();
+  void stereoFrame(const double* input, double* output, double* alignedDry, double* processed,
+                   double driveGain, double outputGain, double autoGain);
+};
+
+// Smoothed-value slots, in EngineParams order.
+enum SmoothedIndex : int {
+  kSmDrive = 0, kSmWarmth, kSmBite, kSmColor, kSmBassProtect,
+  kSmMix, kSmOutput, kSmAuto, kSmActive, kSmQuality,
+};
+
+}  // namespace tovik
