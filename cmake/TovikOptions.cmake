@@ -6,7 +6,11 @@ add_library(tovik_options INTERFACE)
 target_compile_options(tovik_options INTERFACE
   -Wall -Wextra
   -ffp-contract=off -fno-fast-math
-  $<$<CXX_COMPILER_ID:GNU>:-fno-associative-math>)
+  $<$<CXX_COMPILER_ID:GNU>:-fno-associative-math>
+  # Math calls are evaluated by the run-time library, never folded into compile-time
+  # constants that could differ from it in the last bit.
+  -fno-builtin-sin -fno-builtin-cos -fno-builtin-tanh -fno-builtin-exp -fno-builtin-pow
+  -fno-builtin-hypot -fno-builtin-log -fno-builtin-log10 -fno-builtin-sqrt)
 
 if(TOVIK_SANITIZE STREQUAL "address")
   target_compile_options(tovik_options INTERFACE

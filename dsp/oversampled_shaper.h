@@ -39,6 +39,16 @@ inline double curveResidual(double u, double w, double b, double t0) {
   return s2 - u;
 }
 
+// Interpolator gain F * kernel[k]; for F = 2 formed as kernel[k] + kernel[k] (the same value).
+template <int F>
+inline double interpolatorGain(const double* kernel, int k) {
+  if constexpr (F == 2) {
+    return kernel[k] + kernel[k];
+  } else {
+    return static_cast<double>(F) * kernel[k];
+  }
+}
+
 extern template struct OversampledShaper<2>;
 extern template struct OversampledShaper<8>;
 

@@ -22,6 +22,16 @@ struct ChannelState {
   void initialise();  // everything zero, kernels built
 };
 
+// The per-frame gains: exponents of 10 and their powers.
+struct FrameGains {
+  double driveExponent = 0.0;
+  double outputExponent = 0.0;
+  double autoExponent = 0.0;
+  double driveGain = 1.0;
+  double outputGain = 1.0;
+  double autoGain = 1.0;
+};
+
 // The whole saturator for up to two channels. Owns all its state by value and never allocates.
 class SaturatorEngine {
  public:
@@ -54,15 +64,22 @@ class SaturatorEngine {
 
  private:
   struct PowCache {
-    double exponent;
-    double value;
+    double exponent = 0.0;
+    double value = 1.0;  // 10^0
     double get(double e);  // 10^e, reusing the last result for a bit-identical exponent
   };
-  PowCache driveCache_{}, outputCache_{}, autoCache_{};
+  PowCache driveCache_, outputCache_, autoCache_;
 
-  void resetCaches();
+  // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
+  FrameGains advanceControls();
+  // One channel of one frame, in the defining order.
+  void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
+                   double* processed);
+  // Both channels in the two lanes of one vector; requires channelsInStep().
   void stereoFrame(const double* input, double* output, double* alignedDry, double* processed,
-                   double driveGain, double outputGain, double autoGain);
+                   const FrameGains& g);
+  // True while both channels' circular positions agree (always, unless a mono frame ran).
+  bool channelsInStep() const;
 };
 
 // Smoothed-value slots, in EngineParams order.

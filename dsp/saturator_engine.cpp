@@ -1,0 +1,161 @@
+#include "dsp/saturator_engine.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace tovik {
+
+namespace {
+
+// exp(-2*pi*160 / sr) and exp(-2*pi*5 / sr), with the products written out.
+constexpr double kMinusTwoPiLow = -1005.3096491487338;
+constexpr double kMinusTwoPiDc = -31.41592653589793;
+
+}  // namespace
+
+void ChannelState::initialise() {
+  standard.initialise();
+  high.initialise();
+  for (int i = 0; i < kLatencySamples; ++i) {
+    dryDelay[i] = 0.0;
+    linearDelay[i] = 0.0;
+  }
+  delayPos = 0;
+  lowState = 0.0;
+  dcIn = 0.0;
+  dcOut = 0.0;
+}
+
+SaturatorEngine::SaturatorEngine() {
+  for (ChannelState& ch : channelStates) ch.initialise();
+  params = EngineParams{};
+  params.mix = 1.0;
+  params.active = 1.0;
+  for (double& s : smoothed) s = 0.0;
+  smoothed[kSmMix] = 1.0;
+  smoothed[kSmActive] = 1.0;
+  deltaMix = 0.0;
+  // Approximate 48 kHz values until the first prepare().
+  lowCoef = 0.98;
+  smoothCoef = 0.001;
+  deltaStep = 0.004;
+  dcCoef = 0.999;
+}
+
+void SaturatorEngine::prepare(double sampleRate) {
+  lowCoef = std::exp(kMinusTwoPiLow / sampleRate);
+  smoothCoef = 1.0 - std::exp(-1.0 / (sampleRate * 0.02));
+  deltaStep = 1.0 / (sampleRate * 0.005);
+  dcCoef = std::exp(kMinusTwoPiDc / sampleRate);
+  reset();
+}
+
+void SaturatorEngine::reset() {
+  for (ChannelState& ch : channelStates) ch.initialise();
+  for (double& s : smoothed) s = 0.0;
+  smoothed[kSmMix] = 1.0;
+  smoothed[kSmActive] = 1.0;
+  deltaMix = 0.0;
+  params.deltaTarget = 0.0;
+}
+
+double SaturatorEngine::PowCache::get(double e) {
+  if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(exponent)) {
+    exponent = e;
+    value = std::pow(10.0, e);
+  }
+  return value;
+}
+
+FrameGains SaturatorEngine::advanceControls() {
+  // s = (t - s) * smoothCoef + s, for the ten targets in EngineParams order.
+  const double targets[10] = {params.driveDb, params.warmth, params.bite, params.color,
+                              params.bassProtect, params.mix, params.outputLevelDb,
+                              params.autoComp, params.active, params.quality};
+  for (int k = 0; k < 10; ++k) smoothed[k] = (targets[k] - smoothed[k]) * smoothCoef + smoothed[k];
+
+  // Linear DELTA ramp, at most deltaStep per frame.
+  double d = params.deltaTarget - deltaMix;
+  if (d > deltaStep) {
+    d = deltaStep;
+  } else if (-deltaStep > d) {
+    d = -deltaStep;
+  }
+  deltaMix = deltaMix + d;
+
+  FrameGains g;
+  g.driveExponent = smoothed[kSmDrive] / 20.0;
+  g.outputExponent = smoothed[kSmOutput] / 20.0;
+  g.autoExponent = ((-smoothed[kSmAuto]) * smoothed[kSmDrive]) / 20.0;
+  return g;
+}
+
+void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
+                                  double* processed) {
+  ChannelState& ch = channelStates[c];
+  const double sColor = smoothed[kSmColor];
+  const double sBass = smoothed[kSmBassProtect];
+  const double sWarmth = smoothed[kSmWarmth];
+  const double sBite = smoothed[kSmBite];
+
+  ch.lowState = (1.0 - lowCoef) * x + lowCoef * ch.lowState;
+  const double low = ch.lowState;
+  const double bass = low * sBass;
+  const double feed = ((((x - (low + low)) * sColor) * 0.5 + x) - bass) * g.driveGain;
+
+  const double rStd = ch.standard.step(feed, sWarmth, sBite);
+  const double rHigh = ch.high.step(feed, sWarmth, sBite);
+  const double linear = feed + bass;
+
+  const double linDelayed = ch.linearDelay[ch.delayPos];
+  ch.linearDelay[ch.delayPos] = linear;
+  const double dryAligned = ch.dryDelay[ch.delayPos];
+  ch.dryDelay[ch.delayPos] = x;
+  ch.delayPos = (ch.delayPos + 1) % kLatencySamples;
+
+  const double residual = (rHigh - rStd) * smoothed[kSmQuality] + rStd;
+  const double blocked = (residual - ch.dcIn) + dcCoef * ch.dcOut;
+  ch.dcIn = residual;
+  ch.dcOut = blocked;
+
+  const double wet = (blocked + linDelayed) * g.autoGain;
+  const double mixed = (wet - dryAligned) * smoothed[kSmMix] + dryAligned;
+  const double leveled = mixed * g.outputGain;
+  const double proc = (leveled - dryAligned) * smoothed[kSmActive] + dryAligned;
+
+  if (alignedDry) alignedDry[c] = dryAligned;
+  if (processed) processed[c] = proc;
+  out = proc - dryAligned * deltaMix;
+}
+
+void SaturatorEngine::processSample(const double* input, double* output, int count, double* alignedDry,
+                                    double* processed) {
+  FrameGains g = advanceControls();
+  g.driveGain = std::pow(10.0, g.driveExponent);
+  g.outputGain = std::pow(10.0, g.outputExponent);
+  g.autoGain = std::pow(10.0, g.autoExponent);
+  for (int c = 0; c < count; ++c) channelStep(c, input[c], g, output[c], alignedDry, processed);
+}
+
+void SaturatorEngine::processSampleFast(const double* input, double* output, int count,
+                                        double* alignedDry, double* processed) {
+  FrameGains g = advanceControls();
+  g.driveGain = driveCache_.get(g.driveExponent);
+  g.outputGain = outputCache_.get(g.outputExponent);
+  g.autoGain = autoCache_.get(g.autoExponent);
+  if (count == 2 && channelsInStep()) {
+    stereoFrame(input, output, alignedDry, processed, g);
+    return;
+  }
+  for (int c = 0; c < count; ++c) channelStep(c, input[c], g, output[c], alignedDry, processed);
+}
+
+bool SaturatorEngine::channelsInStep() const {
+  const ChannelState& a = channelStates[0];
+  const ChannelState& b = channelStates[1];
+  return a.delayPos == b.delayPos && a.standard.position == b.standard.position &&
+         a.high.position == b.high.position;
+}
+
+}  // namespace tovik
