@@ -10,7 +10,7 @@ target_compile_options(tovik_options INTERFACE
   # Math calls are evaluated by the run-time library, never folded into compile-time
   # constants that could differ from it in the last bit.
   -fno-builtin-sin -fno-builtin-cos -fno-builtin-tanh -fno-builtin-exp -fno-builtin-pow
-  -fno-builtin-hypot -fno-builtin-log -fno-builtin-log10 -fno-builtin-sqrt)
+  -fno-builtin-hypot -fno-builtin-log -fno-builtin-log10)
 
 if(TOVIK_SANITIZE STREQUAL "address")
   target_compile_options(tovik_options INTERFACE
