@@ -1,0 +1,29 @@
+#include "framework/idle_timer.h"
+
+namespace tovik {
+
+bool IdleTimer::start(const HostProxy& host) {
+  if (running_) return true;
+  const clap_host_timer_support_t* timers = host.timerSupport();
+  if (timers == nullptr) return false;
+  if (timers->register_timer == nullptr || timers->unregister_timer == nullptr) {
+    // Without unregister a timer would outlive the instance and call into freed memory.
+    host.logMisbehaviour("clap_host_timer_support is partially implemented");
+    return false;
+  }
+  clap_id id = CLAP_INVALID_ID;
+  if (!timers->register_timer(host.host(), kPeriodMs, &id)) return false;
+  id_ = id;
+  running_ = true;
+  return true;
+}
+
+void IdleTimer::stop(const HostProxy& host) {
+  if (!running_) return;
+  running_ = false;
+  const clap_host_timer_support_t* timers = host.timerSupport();
+  if (timers && timers->unregister_timer) timers->unregister_timer(host.host(), id_);
+  id_ = CLAP_INVALID_ID;
+}
+
+}  // namespace tovik

@@ -1,0 +1,155 @@
+#include "framework/plugin_binding.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/event_io.h"
+
+namespace tovik {
+
+// Defined in binding_calls.cpp: fills the record's function slots.
+void fillPluginRecord(clap_plugin_t& record);
+
+PluginBinding::PluginBinding(const FrameworkConfig& config, const PluginPair& pair)
+    : plugin_{}, host_(pair.host), descriptor_(pair.descriptor),
+      paramCount_(std::clamp(config.paramCount, 0, kMaxParams)) {
+  plugin_.desc = pair.descriptor;
+  plugin_.plugin_data = this;
+  fillPluginRecord(plugin_);
+  io_.parse(config.channelIo);
+  latency_.store(config.latency, std::memory_order_relaxed);
+}
+
+PluginBinding::~PluginBinding() = default;
+
+bool PluginBinding::init() {
+  if (initialised_) return false;
+  host_.fetchExtensions();
+  io_.chooseForTrack(host_);
+  timer_.start(host_);
+  initialised_ = true;
+  return true;
+}
+
+void PluginBinding::destroy() {
+  destroying_.store(true);
+  onDestroying();
+  if (isActive()) deactivate();
+  tasks_.runPending();  // host calls inside are skipped now
+  timer_.stop(host_);
+  delete this;
+}
+
+bool PluginBinding::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t maxFrames) {
+  if (!initialised_ || isActive()) return false;
+  if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || maxFrames == 0) return false;
+  if (!buffers_.allocate(maxFrames)) return false;
+  sampleRate_ = sampleRate;
+
+  onActivate(true);
+  onReset();
+
+  const clap_host_latency_t* latency = host_.latency();
+  if (latencyChanged_.exchange(false) && latency && latency->changed) latency->changed(host_.host());
+
+  const clap_host_tail_t* tail = host_.tail();
+  if (tail && tail->changed == nullptr) host_.logMisbehaviour("clap_host_tail is partially implemented");
+  hostHasTail_ = tail && tail->changed;
+
+  active_.store(true);
+  return true;
+}
+
+void PluginBinding::deactivate() {
+  if (!isActive()) return;
+  processing_.store(false);
+  onActivate(false);
+  active_.store(false);
+  buffers_.release();
+}
+
+bool PluginBinding::startProcessing() {
+  if (!isActive()) return false;
+  processing_.store(true);
+  return true;
+}
+
+void PluginBinding::stopProcessing() { processing_.store(false); }
+
+void PluginBinding::reset() {
+  if (isActive()) onReset();
+}
+
+clap_process_status PluginBinding::process(const clap_process_t* data) {
+  if (data == nullptr || !isActive() || !buffers_.ready()) return CLAP_PROCESS_ERROR;
+  applyInputEvents(data->in_events, params_, paramCount_, toEditor_);
+  buffers_.run(
+      *data,
+      [](void* self, const double* const* in, double* const* out, int n, int connected) {
+        static_cast<PluginBinding*>(self)->processBlock(in, out, n, connected);
+      },
+      this);
+  drainEditorEdits(toHost_, data->out_events);
+  return hostHasTail_ ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
+}
+
+void PluginBinding::onMainThread() { tasks_.runPending(); }
+
+void PluginBinding::onTimer(clap_id timerId) {
+  if (!timer_.owns(timerId)) return;
+  ParamChange change;
+  while (toEditor_.pop(change)) onParamValueForEditor(change.index, change.value);
+  onIdle();
+}
+
+void PluginBinding::setLatency(int samples) {
+  latency_.store(samples, std::memory_order_relaxed);
+  const clap_host_latency_t* latency = host_.latency();
+  if (latency == nullptr) return;
+  if (latency->changed == nullptr) {
+    // Said once per activation, on the main thread; the audio thread does not log.
+    if (!isActive()) host_.logMisbehaviour("clap_host_latency is partially implemented");
+    return;
+  }
+  latencyChanged_.store(true);
+  if (isActive()) tasks_.post(&PluginBinding::requestRestartTask, this, host_);
+}
+
+void PluginBinding::requestRestartTask(void* binding) {
+  auto* self = static_cast<PluginBinding*>(binding);
+  if (!self->destroying_.load()) self->host_.requestRestart();
+}
+
+void PluginBinding::requestFlushTask(void* binding) {
+  auto* self = static_cast<PluginBinding*>(binding);
+  if (self->destroying_.load()) return;
+  const clap_host_params_t* params = self->host_.params();
+  if (params && params->request_flush) params->request_flush(self->host_.host());
+}
+
+void PluginBinding::queueEdit(EditKind kind, int index, double value) {
+  toHost_.push(EditorEdit{kind, index, value});
+  if (!processing_.load() && host_.params() != nullptr)
+    tasks_.post(&PluginBinding::requestFlushTask, this, host_);
+}
+
+void PluginBinding::beginParamEdit(int index) {
+  if (index < 0 || index >= paramCount_) return;
+  queueEdit(EditKind::kGestureBegin, index, 0.0);
+}
+
+void PluginBinding::setParamFromEditor(int index, double normalised) {
+  if (index < 0 || index >= paramCount_ || !std::isfinite(normalised)) return;
+  Param& p = params_[index];
+  p.set(p.fromNormalised(normalised));
+  const double hostValue =
+      p.type() == ParamType::kDouble ? std::clamp(normalised, 0.0, 1.0) : p.value();
+  queueEdit(EditKind::kValue, index, hostValue);
+}
+
+void PluginBinding::endParamEdit(int index) {
+  if (index < 0 || index >= paramCount_) return;
+  queueEdit(EditKind::kGestureEnd, index, 0.0);
+}
+
+}  // namespace tovik

@@ -1,0 +1,136 @@
+#pragma once
+// Our CLAP binding: one plug-in instance behind a clap_plugin record. It owns the parameter
+// objects, the queues between threads, the host proxy, the idle timer, the I/O configurations
+// and the 64-bit buffers, and calls the plug-in's hooks at the CLAP moments.
+//
+// A plug-in derives from PluginBinding, passes its FrameworkConfig, initialises its
+// parameters in its constructor and overrides the hooks it needs.
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/block_buffers.h"
+#include "framework/clap/clap.h"
+#include "framework/framework_config.h"
+#include "framework/host_proxy.h"
+#include "framework/idle_timer.h"
+#include "framework/io_configs.h"
+#include "framework/main_thread_tasks.h"
+#include "framework/param.h"
+#include "framework/param_queues.h"
+
+namespace tovik {
+
+// What the factory hands the instance: the descriptor, then the host.
+struct PluginPair {
+  const clap_plugin_descriptor_t* descriptor;
+  const clap_host_t* host;
+};
+
+inline constexpr int kMaxParams = 16;
+
+class PluginBinding {
+ public:
+  PluginBinding(const FrameworkConfig& config, const PluginPair& pair);
+  virtual ~PluginBinding();
+  PluginBinding(const PluginBinding&) = delete;
+  PluginBinding& operator=(const PluginBinding&) = delete;
+
+  const clap_plugin_t* clapPlugin() const { return &plugin_; }
+
+  int paramCount() const { return paramCount_; }
+  Param& param(int index) { return params_[index]; }
+  const Param& param(int index) const { return params_[index]; }
+
+  // Editor edits, main thread: begin, any number of values (normalised), end.
+  void beginParamEdit(int index);
+  void setParamFromEditor(int index, double normalised);
+  void endParamEdit(int index);
+
+  // Processor services.
+  double sampleRate() const { return sampleRate_; }
+  bool isOffline() const { return offline_.load(std::memory_order_relaxed); }
+  bool isActive() const { return active_.load(std::memory_order_relaxed); }
+  int latency() const { return latency_.load(std::memory_order_relaxed); }
+  // Stores the latency and tells the host: at once during activate, through a restart
+  // request when the instance is already active (a host reset).
+  void setLatency(int samples);
+
+  const HostProxy& hostProxy() const { return host_; }
+  const IoConfigs& ioConfigs() const { return io_; }
+
+ protected:
+  // Audio thread, once per process call after the host's events are applied.
+  virtual void processBlock(const double* const* inputs, double* const* outputs, int nFrames,
+                            int connectedOutputs) = 0;
+  // Main thread during activate (after the activation hook) and audio thread on CLAP reset.
+  virtual void onReset() {}
+  // Main thread: activate (true), deactivate (false).
+  virtual void onActivate(bool /*activated*/) {}
+  // Main thread, after a state chunk was loaded completely.
+  virtual void onStateRestored() {}
+  // Main thread, every idle tick, after the queued host values went to onParamValueForEditor.
+  virtual void onIdle() {}
+  virtual void onParamValueForEditor(int /*index*/, double /*plain*/) {}
+  // Asked on every get_extension before any standard id; null lets the standard ones answer.
+  virtual const void* extensionLookup(const char* /*id*/) { return nullptr; }
+  // The GUI extension once there is an editor; null until then.
+  virtual const clap_plugin_gui_t* guiExtension() { return nullptr; }
+  // Main thread, at the start of destroy, before deactivation (the editor closes here).
+  virtual void onDestroying() {}
+
+ private:
+  friend struct BindingCalls;
+
+  // CLAP plug-in calls.
+  bool init();
+  void destroy();
+  bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+  void deactivate();
+  bool startProcessing();
+  void stopProcessing();
+  void reset();
+  clap_process_status process(const clap_process_t* process);
+  const void* getExtension(const char* id);
+  void onMainThread();
+
+  // Extensions.
+  bool stateSave(const clap_ostream_t* stream);
+  bool stateLoad(const clap_istream_t* stream);
+  bool renderSet(int32_t mode);
+  bool paramInfo(uint32_t index, clap_param_info_t* info) const;
+  bool paramValue(clap_id id, double* value) const;
+  bool paramValueToText(clap_id id, double value, char* out, uint32_t capacity) const;
+  bool paramTextToValue(clap_id id, const char* text, double* value) const;
+  void paramsFlush(const clap_input_events_t* in, const clap_output_events_t* out);
+  bool selectIoConfig(clap_id id);
+  void onTimer(clap_id timerId);
+
+  void queueEdit(EditKind kind, int index, double value);
+  static void requestRestartTask(void* binding);
+  static void requestFlushTask(void* binding);
+
+  clap_plugin_t plugin_;
+  HostProxy host_;
+  const clap_plugin_descriptor_t* descriptor_;
+  int paramCount_;
+  Param params_[kMaxParams];
+  IoConfigs io_;
+  IdleTimer timer_;
+  MainThreadTasks tasks_;
+  BlockBuffers buffers_;
+  ParamChangeQueue toEditor_;
+  EditorEditQueue toHost_;
+
+  double sampleRate_ = 0.0;
+  bool initialised_ = false;
+  bool hostHasTail_ = false;
+  std::atomic<bool> active_{false};
+  std::atomic<bool> latencyChanged_{false};
+  std::atomic<bool> processing_{false};
+  std::atomic<bool> offline_{false};
+  std::atomic<bool> destroying_{false};
+  std::atomic<int> latency_{0};
+};
+
+}  // namespace tovik
