@@ -1,0 +1,214 @@
+#include "host/cli/args.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace tovik::cli {
+namespace {
+
+// Options of one sub-command, read in order: "--name VALUE", "--name=VALUE" or
+// a flag; "--" ends the options so file names may start with '-'.
+class OptionReader {
+public:
+    explicit OptionReader(std::span<const std::string> args) : args_(args) {}
+
+    bool done() const { return index_ >= args_.size(); }
+
+    // Returns the next positional argument, or the option name (with leading
+    // dashes) for an option; inlineValue_ holds a value given with '='.
+    std::string_view next(bool& isOption) {
+        std::string_view arg = args_[index_++];
+        inlineValue_.reset();
+        if (!optionsEnded_ && arg == "--") {
+            optionsEnded_ = true;
+            if (done()) {
+                isOption = false;
+                return {};
+            }
+            arg = args_[index_++];
+        }
+        isOption = !optionsEnded_ && arg.size() > 1 && arg[0] == '-';
+        if (isOption) {
+            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+                inlineValue_ = std::string(arg.substr(eq + 1));
+                arg = arg.substr(0, eq);
+            }
+        }
+        return arg;
+    }
+
+    std::string value(std::string_view option) {
+        if (inlineValue_) return *inlineValue_;
+        if (done()) throw UsageError("option " + std::string(option) + " needs a value");
+        return args_[index_++];
+    }
+
+    void noValue(std::string_view option) const {
+        if (inlineValue_) throw UsageError("option " + std::string(option) + " takes no value");
+    }
+
+private:
+    std::span<const std::string> args_;
+    std::size_t index_ = 0;
+    bool optionsEnded_ = false;
+    std::optional<std::string> inlineValue_;
+};
+
+std::uint64_t parseUnsigned(std::string_view text, std::string_view what) {
+    std::uint64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        throw UsageError(std::string(what) + " must be a whole number, not '" + std::string(text) + "'");
+    return value;
+}
+
+ParamAssignment parseAssignment(std::string_view text, std::string_view option) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0 || eq + 1 == text.size())
+        throw UsageError(std::string(option) + " expects NAME=VALUE, not '" + std::string(text) + "'");
+    return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+}
+
+TimedAssignment parseTimedAssignment(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        throw UsageError("--at expects FRAME:NAME=VALUE, not '" + std::string(text) + "'");
+    TimedAssignment timed;
+    timed.frame = parseUnsigned(text.substr(0, colon), "--at FRAME");
+    timed.assignment = parseAssignment(text.substr(colon + 1), "--at");
+    return timed;
+}
+
+[[noreturn]] void unknownOption(std::string_view command, std::string_view option) {
+    throw UsageError("unknown option " + std::string(option) + " for '" + std::string(command) + "'");
+}
+
+InfoCommand parseInfo(OptionReader& reader) {
+    InfoCommand cmd;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) throw UsageError("'info' takes no file argument ('" + std::string(arg) + "')");
+        if (arg == "--plugin")
+            cmd.pluginPath = reader.value(arg);
+        else
+            unknownOption("info", arg);
+    }
+    return cmd;
+}
+
+RenderCommand parseRender(OptionReader& reader) {
+    RenderCommand cmd;
+    std::vector<std::string> files;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) {
+            files.emplace_back(arg);
+        } else if (arg == "--set") {
+            cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
+        } else if (arg == "--at") {
+            cmd.ats.push_back(parseTimedAssignment(reader.value(arg)));
+        } else if (arg == "--block") {
+            const auto n = parseUnsigned(reader.value(arg), "--block");
+            if (n < 1 || n > kMaxBlockSize)
+                throw UsageError("--block must be between 1 and " + std::to_string(kMaxBlockSize));
+            cmd.blockSize = static_cast<std::uint32_t>(n);
+        } else if (arg == "--realtime") {
+            reader.noValue(arg);
+            cmd.realtime = true;
+        } else if (arg == "--raw") {
+            reader.noValue(arg);
+            cmd.raw = true;
+        } else if (arg == "--format") {
+            const std::string name = reader.value(arg);
+            cmd.format = sampleFormatFromName(name);
+            if (!cmd.format) throw UsageError("--format must be f32, f64, s16 or s24, not '" + name + "'");
+        } else if (arg == "--state") {
+            cmd.stateIn = reader.value(arg);
+        } else if (arg == "--save-state") {
+            cmd.stateOut = reader.value(arg);
+        } else if (arg == "--plugin") {
+            cmd.pluginPath = reader.value(arg);
+        } else {
+            unknownOption("render", arg);
+        }
+    }
+    if (files.size() != 2) throw UsageError("'render' needs an input and an output file (tovik render IN OUT)");
+    if (files[0].empty() || files[1].empty()) throw UsageError("file names must not be empty");
+    cmd.input = files[0];
+    cmd.output = files[1];
+    return cmd;
+}
+
+DemoCommand parseDemo(OptionReader& reader) {
+    DemoCommand cmd;
+    bool haveDir = false;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) {
+            if (haveDir || arg.empty()) throw UsageError("'demo' takes at most one output folder");
+            cmd.outDir = std::string(arg);
+            haveDir = true;
+        } else if (arg == "--plugin") {
+            cmd.pluginPath = reader.value(arg);
+        } else {
+            unknownOption("demo", arg);
+        }
+    }
+    return cmd;
+}
+
+}  // namespace
+
+Command parseArgs(std::span<const std::string> args) {
+    if (args.empty()) throw UsageError("missing command (info, render or demo); try 'tovik --help'");
+    for (const auto& arg : args) {
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") return HelpCommand{};
+    }
+    const std::string_view command = args[0];
+    OptionReader reader(args.subspan(1));
+    if (command == "help") return HelpCommand{};
+    if (command == "info") return parseInfo(reader);
+    if (command == "render") return parseRender(reader);
+    if (command == "demo") return parseDemo(reader);
+    throw UsageError("unknown command '" + std::string(command) + "' (info, render or demo)");
+}
+
+std::optional<SampleFormat> sampleFormatFromName(std::string_view name) {
+    if (name == "f32") return SampleFormat::F32;
+    if (name == "f64") return SampleFormat::F64;
+    if (name == "s16") return SampleFormat::S16;
+    if (name == "s24") return SampleFormat::S24;
+    return std::nullopt;
+}
+
+const char* sampleFormatName(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::F32: return "f32";
+        case SampleFormat::F64: return "f64";
+        case SampleFormat::S16: return "s16";
+        case SampleFormat::S24: return "s24";
+    }
+    return "?";
+}
+
+const char* usageText() {
+    return "usage:\n"
+           "  tovik info [--plugin PATH]\n"
+           "  tovik render IN OUT [--set NAME=VALUE]... [--at FRAME:NAME=VALUE]...\n"
+           "               [--block N] [--realtime] [--raw] [--format f32|f64|s16|s24]\n"
+           "               [--state FILE] [--save-state FILE] [--plugin PATH]\n"
+           "  tovik demo [OUTDIR] [--plugin PATH]\n"
+           "\n"
+           "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
+           "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
+           "--at changes a parameter at an input frame; a new block starts exactly there.\n"
+           "The output is latency-compensated unless --raw; its sample format is the\n"
+           "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n";
+}
+
+}  // namespace tovik::cli

@@ -1,0 +1,62 @@
+// tovik: renders audio files through a CLAP plug-in and shows what it offers.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/cli/args.h"
+#include "host/cli/audio_file.h"
+#include "host/cli/demo.h"
+#include "host/cli/info.h"
+#include "host/cli/render.h"
+#include "host/lib/plugin_module.h"
+
+namespace {
+
+constexpr int kExitError = 2;
+
+// The Tovik.clap built beside this executable.
+std::string defaultPluginPath() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto dir = ec ? std::filesystem::current_path() : self.parent_path();
+    return (dir / "Tovik.clap").string();
+}
+
+std::string pluginOrDefault(const std::string& path) { return path.empty() ? defaultPluginPath() : path; }
+
+int run(const std::vector<std::string>& args) {
+    using namespace tovik::cli;
+    const Command command = parseArgs(args);
+    if (std::holds_alternative<HelpCommand>(command)) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (const auto* info = std::get_if<InfoCommand>(&command)) {
+        const tovik::host::PluginModule module(pluginOrDefault(info->pluginPath));
+        printInfo(module, std::cout);
+        return 0;
+    }
+    if (const auto* render = std::get_if<RenderCommand>(&command)) {
+        runRenderCommand(*render, pluginOrDefault(render->pluginPath));
+        return 0;
+    }
+    const auto& demo = std::get<DemoCommand>(command);
+    runDemo(demo, pluginOrDefault(demo.pluginPath), std::cout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return run(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tovik: %s\n", e.what());
+    }
+    return kExitError;
+}

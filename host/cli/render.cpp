@@ -1,0 +1,148 @@
+#include "host/cli/render.h"
+
+#include <sndfile.h>
+
+#include "host/cli/param_values.h"
+#include "host/cli/progress.h"
+#include "host/cli/render_loop.h"
+#include "host/lib/plugin_instance.h"
+
+namespace tovik::cli {
+namespace {
+
+// Renders shorter than this finish too fast for a progress bar to help.
+constexpr double kProgressSeconds = 20.0;
+
+class PluginBlockProcessor final : public BlockProcessor {
+public:
+    PluginBlockProcessor(host::PluginInstance& plugin, std::size_t channels) : plugin_(plugin), channels_(channels) {}
+
+    void processBlock(const double* const* in, double* const* out, std::uint32_t frames,
+                      std::span<const ParamChange> changes) override {
+        events_.clear();
+        for (const auto& c : changes) events_.addParamValue(0, c.paramId, c.value);
+        outEvents_.clear();
+        // CLAP's buffer record has no const; the plug-in only reads the input.
+        const auto status = plugin_.process(frames, std::span(const_cast<double* const*>(in), channels_),
+                                            std::span(out, channels_), &events_, &outEvents_);
+        if (status == CLAP_PROCESS_ERROR) throw host::HostError("the plug-in reported a processing error");
+    }
+
+private:
+    host::PluginInstance& plugin_;
+    std::size_t channels_;
+    host::InputEventList events_;
+    host::OutputEventList outEvents_;
+};
+
+// Makes the plug-in's main ports match the file's channel count: the track
+// info already asked for it; a configuration is selected if that did not do.
+void matchChannels(host::PluginInstance& plugin, std::uint32_t channels) {
+    auto mainChannels = [&](bool input) -> std::uint32_t {
+        const auto ports = plugin.audioPorts(input);
+        return ports.empty() ? 0 : ports.front().channelCount;
+    };
+    if (mainChannels(true) == channels && mainChannels(false) == channels) return;
+    for (const auto& config : plugin.portsConfigs()) {
+        if (config.mainInputChannels == channels && config.mainOutputChannels == channels &&
+            plugin.selectPortsConfig(config.id) && mainChannels(true) == channels && mainChannels(false) == channels)
+            return;
+    }
+    throw host::HostError("the plug-in offers no " + std::string(channels == 1 ? "mono" : "stereo") +
+                          " configuration");
+}
+
+}  // namespace
+
+RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData& input, const RenderSetup& setup) {
+    const auto channels = static_cast<std::uint32_t>(input.channels.size());
+    host::HostConfig config;
+    config.trackChannels = static_cast<int>(channels);
+    host::PluginInstance plugin(module, config);
+    if (!plugin.init()) throw host::HostError("the plug-in failed to initialise");
+
+    // Resolve every parameter before touching any state, so a typo costs nothing.
+    const ParamResolver resolver(plugin);
+    host::InputEventList initial;
+    for (const auto& set : setup.sets) {
+        const auto change = resolver.resolve(set);
+        initial.addParamValue(0, change.paramId, change.value);
+    }
+    std::vector<TimedChange> timed;
+    for (const auto& at : setup.ats) {
+        if (at.frame >= input.frames())
+            throw UsageError("--at frame " + std::to_string(at.frame) + " is beyond the input's " +
+                             std::to_string(input.frames()) + " frames");
+        timed.push_back({at.frame, resolver.resolve(at.assignment)});
+    }
+
+    if (setup.state && !plugin.loadState(*setup.state)) throw UsageError("the plug-in rejected the state file");
+    if (initial.size() > 0) {
+        host::OutputEventList ignored;
+        if (!plugin.flushParams(initial, ignored)) throw host::HostError("the plug-in cannot take parameter values");
+    }
+    matchChannels(plugin, channels);
+    plugin.setRenderMode(setup.realtime ? CLAP_RENDER_REALTIME : CLAP_RENDER_OFFLINE);
+
+    if (!plugin.activate(input.sampleRate, 1, setup.blockSize))
+        throw host::HostError("the plug-in refused to activate at " + std::to_string(input.sampleRate) + " Hz");
+    if (!plugin.startProcessing()) throw host::HostError("the plug-in refused to start processing");
+
+    RenderResult result;
+    result.latency = plugin.latency().value_or(0);
+    RenderOptions options;
+    options.blockSize = setup.blockSize;
+    options.latency = result.latency;
+    options.compensate = !setup.raw;
+
+    PluginBlockProcessor processor(plugin, channels);
+    ProgressBar bar("rendering",
+                    setup.showProgress && static_cast<double>(input.frames()) > kProgressSeconds * input.sampleRate);
+    result.output.sampleRate = input.sampleRate;
+    // The whole loop runs on the audio thread: no thread hop per block.
+    plugin.onAudioThread([&] {
+        result.output.channels = renderThrough(processor, input.channels, timed, options,
+                                               [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+    });
+    bar.finish();
+
+    plugin.stopProcessing();
+    plugin.deactivate();
+    plugin.pumpCallback();
+    if (setup.saveState) {
+        result.state = plugin.saveState();
+        if (!result.state) throw host::HostError("the plug-in could not save its state");
+    }
+    return result;
+}
+
+void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath) {
+    if (sameFile(cmd.input, cmd.output))
+        throw UsageError("the output '" + cmd.output + "' is the input file; choose another output");
+    if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
+        throw UsageError("--save-state must name a file other than the input and the output");
+
+    const LoadedAudio loaded = readAudioFile(cmd.input);
+    const SampleFormat format = cmd.format.value_or(loaded.format);
+    const int container = containerForPath(cmd.output, loaded.container);
+    if (!canWrite(container, format, static_cast<int>(loaded.audio.channels.size()), loaded.audio.sampleRate))
+        throw UsageError("cannot write " + std::string(sampleFormatName(format)) + " samples to '" + cmd.output +
+                         "' (file type of its extension)");
+
+    RenderSetup setup;
+    setup.sets = cmd.sets;
+    setup.ats = cmd.ats;
+    setup.blockSize = cmd.blockSize;
+    setup.realtime = cmd.realtime;
+    setup.raw = cmd.raw;
+    if (!cmd.stateIn.empty()) setup.state = readBytes(cmd.stateIn);
+    setup.saveState = !cmd.stateOut.empty();
+    setup.showProgress = true;
+
+    const host::PluginModule module(pluginPath);
+    const RenderResult result = renderWithPlugin(module, loaded.audio, setup);
+    writeAudioFileAtomically(cmd.output, result.output, format, container);
+    if (result.state) writeBytesAtomically(cmd.stateOut, *result.state);
+}
+
+}  // namespace tovik::cli

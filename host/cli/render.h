@@ -1,0 +1,39 @@
+// Rendering audio through a plug-in: one fresh instance per render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/cli/args.h"
+#include "host/cli/audio_file.h"
+#include "host/lib/plugin_module.h"
+
+namespace tovik::cli {
+
+struct RenderSetup {
+    std::vector<ParamAssignment> sets;   // applied before the first block
+    std::vector<TimedAssignment> ats;    // applied at their input frames
+    std::uint32_t blockSize = 512;
+    bool realtime = false;
+    bool raw = false;                    // no latency compensation
+    std::optional<std::vector<std::uint8_t>> state;  // loaded before the sets
+    bool saveState = false;
+    bool showProgress = false;
+};
+
+struct RenderResult {
+    AudioData output;
+    std::uint32_t latency = 0;
+    std::optional<std::vector<std::uint8_t>> state;  // when saveState was asked
+};
+
+// Throws UsageError (bad parameter or value), host::HostError (plug-in failure).
+RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData& input, const RenderSetup& setup);
+
+// `tovik render`: everything checked before anything is written; files are
+// replaced atomically.
+void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath);
+
+}  // namespace tovik::cli

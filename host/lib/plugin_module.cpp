@@ -1,0 +1,54 @@
+#include "host/lib/plugin_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace tovik::host {
+
+PluginModule::PluginModule(const std::string& path) : path_(path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw HostError("plug-in '" + path + "' not found");
+    // An absolute path keeps dlopen from searching the library path.
+    const std::string absolute = std::filesystem::absolute(path, ec).string();
+    handle_ = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = dlerror();
+        throw HostError("cannot load plug-in '" + path + "': " + (why != nullptr ? why : "unknown error"));
+    }
+    try {
+        entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
+        if (entry_ == nullptr) throw HostError("'" + path + "' is not a CLAP plug-in (no clap_entry)");
+        if (!clap_version_is_compatible(entry_->clap_version))
+            throw HostError("'" + path + "' uses CLAP " + std::to_string(entry_->clap_version.major) + "." +
+                            std::to_string(entry_->clap_version.minor) + ", which this host does not support");
+        if (entry_->init == nullptr || entry_->deinit == nullptr || entry_->get_factory == nullptr)
+            throw HostError("'" + path + "' has an incomplete clap_entry");
+        if (!entry_->init(absolute.c_str())) throw HostError("plug-in '" + path + "' failed to initialise");
+        factory_ = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+        if (factory_ == nullptr || factory_->get_plugin_count == nullptr ||
+            factory_->get_plugin_descriptor == nullptr || factory_->create_plugin == nullptr) {
+            entry_->deinit();
+            throw HostError("'" + path + "' offers no usable plug-in factory");
+        }
+    } catch (...) {
+        dlclose(handle_);
+        throw;
+    }
+}
+
+PluginModule::~PluginModule() {
+    entry_->deinit();
+    dlclose(handle_);
+}
+
+std::vector<const clap_plugin_descriptor_t*> PluginModule::descriptors() const {
+    std::vector<const clap_plugin_descriptor_t*> out;
+    const std::uint32_t count = factory_->get_plugin_count(factory_);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const auto* d = factory_->get_plugin_descriptor(factory_, i)) out.push_back(d);
+    return out;
+}
+
+}  // namespace tovik::host

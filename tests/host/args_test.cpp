@@ -1,0 +1,115 @@
+#include "host/cli/args.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tovik::cli {
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+Command parse(const std::string& line) {
+    const auto args = split(line);
+    return parseArgs(args);
+}
+
+TEST(Args, RenderWithEveryOption) {
+    const auto cmd = std::get<RenderCommand>(
+        parse("render in.wav out.wav --set drive=12 --set bass-protect=40 --at 48000:quality=High "
+              "--at=96000:drive=0 --block 64 --realtime --raw --format s24 --state a.bin --save-state b.bin "
+              "--plugin=/x/Tovik.clap"));
+    EXPECT_EQ(cmd.input, "in.wav");
+    EXPECT_EQ(cmd.output, "out.wav");
+    ASSERT_EQ(cmd.sets.size(), 2u);
+    EXPECT_EQ(cmd.sets[1].name, "bass-protect");
+    EXPECT_EQ(cmd.sets[1].value, "40");
+    ASSERT_EQ(cmd.ats.size(), 2u);
+    EXPECT_EQ(cmd.ats[0].frame, 48000u);
+    EXPECT_EQ(cmd.ats[0].assignment.name, "quality");
+    EXPECT_EQ(cmd.ats[0].assignment.value, "High");
+    EXPECT_EQ(cmd.ats[1].frame, 96000u);
+    EXPECT_EQ(cmd.blockSize, 64u);
+    EXPECT_TRUE(cmd.realtime);
+    EXPECT_TRUE(cmd.raw);
+    EXPECT_EQ(cmd.format, SampleFormat::S24);
+    EXPECT_EQ(cmd.stateIn, "a.bin");
+    EXPECT_EQ(cmd.stateOut, "b.bin");
+    EXPECT_EQ(cmd.pluginPath, "/x/Tovik.clap");
+}
+
+TEST(Args, RenderDefaults) {
+    const auto cmd = std::get<RenderCommand>(parse("render a.wav b.wav"));
+    EXPECT_EQ(cmd.blockSize, 512u);
+    EXPECT_FALSE(cmd.realtime);
+    EXPECT_FALSE(cmd.raw);
+    EXPECT_FALSE(cmd.format.has_value());
+    EXPECT_TRUE(cmd.pluginPath.empty());
+}
+
+TEST(Args, ValueMayContainEqualsAndColon) {
+    const auto cmd = std::get<RenderCommand>(parse("render a.wav b.wav --set name=a=b --at 5:x=1:2"));
+    EXPECT_EQ(cmd.sets[0].value, "a=b");
+    EXPECT_EQ(cmd.ats[0].assignment.name, "x");
+    EXPECT_EQ(cmd.ats[0].assignment.value, "1:2");
+}
+
+TEST(Args, DoubleDashAllowsFileNamesStartingWithDash) {
+    const auto cmd = std::get<RenderCommand>(parse("render --block 8 -- -in.wav -out.wav"));
+    EXPECT_EQ(cmd.input, "-in.wav");
+    EXPECT_EQ(cmd.output, "-out.wav");
+    EXPECT_EQ(cmd.blockSize, 8u);
+}
+
+TEST(Args, InfoAndDemo) {
+    EXPECT_EQ(std::get<InfoCommand>(parse("info --plugin p.clap")).pluginPath, "p.clap");
+    EXPECT_EQ(std::get<DemoCommand>(parse("demo")).outDir, "tovik-demo");
+    EXPECT_EQ(std::get<DemoCommand>(parse("demo out/d")).outDir, "out/d");
+    EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse("render a b --help")));
+}
+
+TEST(Args, BadCommandLinesAreRejectedWithAMessage) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"", "missing command"},
+        {"play a.wav", "unknown command"},
+        {"render a.wav", "needs an input and an output"},
+        {"render a.wav b.wav c.wav", "needs an input and an output"},
+        {"render a.wav b.wav --set drive", "NAME=VALUE"},
+        {"render a.wav b.wav --set =3", "NAME=VALUE"},
+        {"render a.wav b.wav --set drive=", "NAME=VALUE"},
+        {"render a.wav b.wav --at drive=3", "FRAME:NAME=VALUE"},
+        {"render a.wav b.wav --at -5:drive=3", "whole number"},
+        {"render a.wav b.wav --at 1.5:drive=3", "whole number"},
+        {"render a.wav b.wav --block 0", "between 1 and"},
+        {"render a.wav b.wav --block 65537", "between 1 and"},
+        {"render a.wav b.wav --block 12x", "whole number"},
+        {"render a.wav b.wav --block", "needs a value"},
+        {"render a.wav b.wav --format s32", "f32, f64, s16 or s24"},
+        {"render a.wav b.wav --raw=yes", "takes no value"},
+        {"render a.wav b.wav --fast", "unknown option --fast"},
+        {"info extra", "takes no file"},
+        {"info --block 4", "unknown option"},
+        {"demo a b", "at most one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        try {
+            parse(c.line);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovik::cli

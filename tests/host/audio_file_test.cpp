@@ -1,0 +1,113 @@
+#include "host/cli/audio_file.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "test_files.h"
+
+namespace tovik::cli {
+namespace {
+
+using test::TempDir;
+
+TEST(AudioFile, EachFormatRoundTripsExactly) {
+    const struct {
+        SampleFormat format;
+        int bits;  // resolution the samples are made at
+    } cases[] = {{SampleFormat::S16, 16}, {SampleFormat::S24, 24}, {SampleFormat::F32, 24}, {SampleFormat::F64, 0}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sampleFormatName(c.format));
+        for (const std::size_t channels : {1u, 2u}) {
+            auto audio = test::noise(channels, 5000, 44100, 0.99, c.bits);
+            audio.channels[0][0] = -1.0;  // full scale both ways
+            const std::string path = dir.path(std::string(sampleFormatName(c.format)) + ".wav");
+            writeAudioFileAtomically(path, audio, c.format, SF_FORMAT_WAV);
+            const auto back = readAudioFile(path);
+            EXPECT_EQ(back.format, c.format);
+            EXPECT_EQ(back.container, SF_FORMAT_WAV);
+            EXPECT_EQ(back.audio.sampleRate, 44100);
+            EXPECT_EQ(back.audio.channels, audio.channels);
+        }
+    }
+}
+
+TEST(AudioFile, IntegerOutputRoundsAndClips) {
+    TempDir dir;
+    AudioData audio;
+    audio.channels = {{1.5, -1.5, 0.4 / 32768.0, 0.6 / 32768.0, -0.6 / 32768.0}};
+    writeAudioFileAtomically(dir.path("c.wav"), audio, SampleFormat::S16, SF_FORMAT_WAV);
+    const auto back = readAudioFile(dir.path("c.wav")).audio.channels[0];
+    EXPECT_EQ(back, (std::vector<double>{32767.0 / 32768.0, -1.0, 0.0, 1.0 / 32768.0, -1.0 / 32768.0}));
+}
+
+TEST(AudioFile, MoreThanTwoChannelsIsRefused) {
+    TempDir dir;
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 3;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(dir.path("three.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    const short frame[3] = {1, 2, 3};
+    sf_writef_short(f, frame, 1);
+    sf_close(f);
+    try {
+        readAudioFile(dir.path("three.wav"));
+        FAIL() << "accepted";
+    } catch (const AudioFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("3 channels"), std::string::npos) << e.what();
+    }
+}
+
+TEST(AudioFile, FailedWriteLeavesNothingAndKeepsTheOldFile) {
+    TempDir dir;
+    const auto audio = test::noise(2, 100, 48000, 0.5);
+    const std::string target = dir.path("out.flac");
+    writeAudioFileAtomically(target, audio, SampleFormat::S16, SF_FORMAT_FLAC);
+    const auto before = std::filesystem::file_size(target);
+    // FLAC holds no 64-bit floats: the write fails before anything is replaced.
+    EXPECT_THROW(writeAudioFileAtomically(target, audio, SampleFormat::F64, SF_FORMAT_FLAC), AudioFileError);
+    EXPECT_EQ(std::filesystem::file_size(target), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.flac"});
+    EXPECT_THROW(writeAudioFileAtomically(dir.path("missing/x.wav"), audio, SampleFormat::F32, SF_FORMAT_WAV),
+                 AudioFileError);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.flac"});
+}
+
+TEST(AudioFile, WriteReplacesAnExistingFileWithUsualPermissions) {
+    TempDir dir;
+    const std::string target = dir.path("o.wav");
+    writeAudioFileAtomically(target, test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    writeAudioFileAtomically(target, test::noise(2, 20, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    EXPECT_EQ(readAudioFile(target).audio.frames(), 20u);
+    const auto perms = std::filesystem::status(target).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(AudioFile, ContainerFollowsTheExtension) {
+    EXPECT_EQ(containerForPath("a.WAV", SF_FORMAT_AIFF), SF_FORMAT_WAV);
+    EXPECT_EQ(containerForPath("a.aiff", SF_FORMAT_WAV), SF_FORMAT_AIFF);
+    EXPECT_EQ(containerForPath("a.flac", SF_FORMAT_WAV), SF_FORMAT_FLAC);
+    EXPECT_EQ(containerForPath("a.out", SF_FORMAT_AIFF), SF_FORMAT_AIFF);
+    EXPECT_EQ(containerForPath("noext", 0), SF_FORMAT_WAV);
+}
+
+TEST(AudioFile, SameFileSeesThroughSpellingsLinksAndHardLinks) {
+    TempDir dir;
+    const std::string a = dir.path("a.wav");
+    writeAudioFileAtomically(a, test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    std::filesystem::create_symlink(a, dir.path("sym.wav"));
+    std::filesystem::create_hard_link(a, dir.path("hard.wav"));
+    EXPECT_TRUE(sameFile(a, dir.dir() + "/./a.wav"));
+    EXPECT_TRUE(sameFile(a, dir.path("sym.wav")));
+    EXPECT_TRUE(sameFile(dir.path("hard.wav"), a));
+    EXPECT_FALSE(sameFile(a, dir.path("b.wav")));
+}
+
+}  // namespace
+}  // namespace tovik::cli

@@ -1,0 +1,149 @@
+// The tovik tool end to end, through the probe plug-in (output = input × gain,
+// 24 frames late, gain changes only at block starts).
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "host/cli/audio_file.h"
+#include "test_files.h"
+
+namespace tovik::cli {
+namespace {
+
+using test::runProgram;
+using test::TempDir;
+
+test::RunResult tovik(std::vector<std::string> args) {
+    args.push_back("--plugin");
+    args.push_back(PROBE_PLUGIN_PATH);
+    return runProgram(TOVIK_TOOL_PATH, args);
+}
+
+TEST(Tool, CompensatedRenderReturnsTheInputExactly) {
+    TempDir dir;
+    for (const std::size_t channels : {1u, 2u}) {
+        const auto in = test::noise(channels, 3001, 44100, 0.9);
+        writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F64, SF_FORMAT_WAV);
+        const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--block", "100"});
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        const auto out = readAudioFile(dir.path("out.wav"));
+        EXPECT_EQ(out.format, SampleFormat::F64);
+        EXPECT_EQ(out.audio.sampleRate, 44100);
+        EXPECT_EQ(out.audio.channels, in.channels);
+    }
+}
+
+TEST(Tool, RawRenderIsDelayedByTheLatency) {
+    TempDir dir;
+    const auto in = test::noise(2, 1000, 48000, 0.5, 16);
+    writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::S16, SF_FORMAT_WAV);
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--raw"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto out = readAudioFile(dir.path("out.wav"));
+    EXPECT_EQ(out.format, SampleFormat::S16);  // the input's
+    ASSERT_EQ(out.audio.frames(), 1000u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ(out.audio.channels[c][i], 0.0);
+        for (std::size_t i = 24; i < 1000; ++i) ASSERT_EQ(out.audio.channels[c][i], in.channels[c][i - 24]);
+    }
+}
+
+TEST(Tool, ChangesTakeEffectExactlyAtTheirFrame) {
+    TempDir dir;
+    const auto in = test::noise(2, 4000, 48000, 0.5, 16);
+    writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F32, SF_FORMAT_WAV);
+    // --set applies from the start; --at at frames that are no block boundary;
+    // names in any case with '-' for a blank; display texts in any case.
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "output-gain=0.5", "--at",
+                          "1001:Output-Gain=2", "--at", "2999:phase=inverted", "--format", "f64"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto out = readAudioFile(dir.path("out.wav"));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < 4000; ++i) {
+            const double gain = i < 1001 ? 0.5 : i < 2999 ? 2.0 : -2.0;
+            ASSERT_EQ(out.audio.channels[c][i], in.channels[c][i] * gain) << "frame " << i;
+        }
+}
+
+TEST(Tool, StateIsSavedAndRestored) {
+    TempDir dir;
+    const auto in = test::noise(1, 500, 48000, 0.5, 16);
+    writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F32, SF_FORMAT_WAV);
+    auto r = tovik({"render", dir.path("in.wav"), dir.path("a.wav"), "--set", "output-gain=0.25", "--save-state",
+                    dir.path("s.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    r = tovik({"render", dir.path("in.wav"), dir.path("b.wav"), "--state", dir.path("s.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(readAudioFile(dir.path("b.wav")).audio.channels, readAudioFile(dir.path("a.wav")).audio.channels);
+    EXPECT_EQ(readAudioFile(dir.path("b.wav")).audio.channels[0][100], in.channels[0][100] * 0.25);
+}
+
+TEST(Tool, ErrorsExitWithTwoAndWriteNothing) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 200, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 3;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(dir.path("three.wav").c_str(), SFM_WRITE, &info);
+        const short frame[3] = {1, 2, 3};
+        sf_writef_short(f, frame, 1);
+        sf_close(f);
+    }
+    std::filesystem::create_hard_link(dir.path("in.wav"), dir.path("link.wav"));
+    const std::string in = dir.path("in.wav");
+    const std::string out = dir.path("out.wav");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"unreadable input", {"render", dir.path("nothing.wav"), out}, "cannot read"},
+        {"three channels", {"render", dir.path("three.wav"), out}, "3 channels"},
+        {"unknown parameter", {"render", in, out, "--set", "drvie=3"}, "unknown parameter 'drvie'"},
+        {"not a number", {"render", in, out, "--set", "output-gain=loud"}, "bad value 'loud'"},
+        {"out of range", {"render", in, out, "--set", "output-gain=3"}, "outside"},
+        {"unknown display text", {"render", in, out, "--set", "phase=sideways"}, "bad value 'sideways'"},
+        {"stepped value between steps", {"render", in, out, "--set", "phase=0.5"}, "bad value '0.5'"},
+        {"change past the end", {"render", in, out, "--at", "200:phase=1"}, "beyond the input"},
+        {"output is the input", {"render", in, in}, "is the input"},
+        {"output is a hard link of the input", {"render", in, dir.path("link.wav")}, "is the input"},
+        {"format the file type cannot hold", {"render", in, dir.path("out.flac"), "--format", "f64"}, "cannot write"},
+        {"missing state file", {"render", in, out, "--state", dir.path("nostate")}, "cannot read"},
+        {"bad option", {"render", in, out, "--blok", "3"}, "unknown option"},
+    };
+    const auto before = dir.entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = tovik(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
+        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+        EXPECT_EQ(dir.entries().size(), before.size()) << "something was written";
+    }
+    EXPECT_EQ(readAudioFile(in).audio.frames(), 200u);  // the input survived
+}
+
+TEST(Tool, MissingPluginIsAnError) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    const auto r = runProgram(TOVIK_TOOL_PATH, {"render", dir.path("in.wav"), dir.path("o.wav"), "--plugin",
+                                                dir.path("none.clap")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("not found"), std::string::npos) << r.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("o.wav")));
+}
+
+TEST(Tool, InfoShowsParametersPortsAndLatency) {
+    const auto r = tovik({"info"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    for (const char* expected : {"org.Velmora.test-probe", "\"Output Gain\"", "1.00 x", "Normal", "\"1-1\"", "\"2-2\"",
+                                 "latency:     24 samples", "tail:        0 samples", "clap.params"})
+        EXPECT_NE(r.stdoutText.find(expected), std::string::npos) << expected << "\n" << r.stdoutText;
+}
+
+}  // namespace
+}  // namespace tovik::cli
