@@ -64,10 +64,6 @@ void Tovik::onReset() {
 
 void Tovik::onActivate(bool activated) { activateFrame(frame_, activated, capture_); }
 
-void Tovik::onStateRestored() {}
-
-void Tovik::onIdle() {}
-
-const void* Tovik::extensionLookup(const char* /*id*/) { return nullptr; }
+// onStateRestored, onIdle and extensionLookup: tovik_analysis.cpp.
 
 }  // namespace tovik

@@ -3,6 +3,9 @@
 // Everything lives in this one object, allocated once with 64-byte alignment; the analysis
 // members join it the same way.
 
+#include "analysis/analysis_pipeline.h"
+#include "analysis/diagnostics_extension.h"
+#include "analysis/ring_capture.h"
 #include "dsp/processing_frame.h"
 #include "framework/framework_config.h"
 #include "framework/plugin_binding.h"
@@ -17,6 +20,10 @@ class alignas(64) Tovik : public PluginBinding {
   ~Tovik() override;
 
   const FrameState& frame() const { return frame_; }
+  // The analysis pipeline (tovik_analysis.cpp). The editor's opened/closing hooks call
+  // analysisEditorOpened / analysisEditorClosing on it.
+  AnalysisPipeline& analysis() { return analysis_; }
+  const AnalysisPipeline& analysis() const { return analysis_; }
 
  protected:
   // Block-processing hook.
@@ -34,8 +41,13 @@ class alignas(64) Tovik : public PluginBinding {
   const void* extensionLookup(const char* id) override;
 
  private:
+  // getDiagnostics of the diagnostics extension; context is the instance.
+  static void readDiagnostics(void* context, SpectrumDiagnosticsSnapshot* out);
+
   FrameState frame_;
-  NoCapture capture_;  // the capture step passed to every frame call
+  AnalysisPipeline analysis_;
+  RingCapture capture_{analysis_.ring};  // the capture step passed to every frame call
+  SpectrumDiagnosticsExtension diagnosticsExtension_{this, &Tovik::readDiagnostics};
 };
 
 }  // namespace tovik
