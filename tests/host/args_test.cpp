@@ -19,7 +19,7 @@ Command parse(const std::string& line) {
     return parseArgs(args);
 }
 
-TEST(Args, RenderWithEveryOption) {
+TEST(HostArgs, RenderWithEveryOption) {
     const auto cmd = std::get<RenderCommand>(
         parse("render in.wav out.wav --set drive=12 --set bass-protect=40 --at 48000:quality=High "
               "--at=96000:drive=0 --block 64 --realtime --raw --format s24 --state a.bin --save-state b.bin "
@@ -43,7 +43,7 @@ TEST(Args, RenderWithEveryOption) {
     EXPECT_EQ(cmd.pluginPath, "/x/Tovik.clap");
 }
 
-TEST(Args, RenderDefaults) {
+TEST(HostArgs, RenderDefaults) {
     const auto cmd = std::get<RenderCommand>(parse("render a.wav b.wav"));
     EXPECT_EQ(cmd.blockSize, 512u);
     EXPECT_FALSE(cmd.realtime);
@@ -52,28 +52,28 @@ TEST(Args, RenderDefaults) {
     EXPECT_TRUE(cmd.pluginPath.empty());
 }
 
-TEST(Args, ValueMayContainEqualsAndColon) {
+TEST(HostArgs, ValueMayContainEqualsAndColon) {
     const auto cmd = std::get<RenderCommand>(parse("render a.wav b.wav --set name=a=b --at 5:x=1:2"));
     EXPECT_EQ(cmd.sets[0].value, "a=b");
     EXPECT_EQ(cmd.ats[0].assignment.name, "x");
     EXPECT_EQ(cmd.ats[0].assignment.value, "1:2");
 }
 
-TEST(Args, DoubleDashAllowsFileNamesStartingWithDash) {
+TEST(HostArgs, DoubleDashAllowsFileNamesStartingWithDash) {
     const auto cmd = std::get<RenderCommand>(parse("render --block 8 -- -in.wav -out.wav"));
     EXPECT_EQ(cmd.input, "-in.wav");
     EXPECT_EQ(cmd.output, "-out.wav");
     EXPECT_EQ(cmd.blockSize, 8u);
 }
 
-TEST(Args, InfoAndDemo) {
+TEST(HostArgs, InfoAndDemo) {
     EXPECT_EQ(std::get<InfoCommand>(parse("info --plugin p.clap")).pluginPath, "p.clap");
     EXPECT_EQ(std::get<DemoCommand>(parse("demo")).outDir, "tovik-demo");
     EXPECT_EQ(std::get<DemoCommand>(parse("demo out/d")).outDir, "out/d");
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse("render a b --help")));
 }
 
-TEST(Args, BadCommandLinesAreRejectedWithAMessage) {
+TEST(HostArgs, BadCommandLinesAreRejectedWithAMessage) {
     const struct {
         const char* line;
         const char* message;

@@ -13,7 +13,7 @@ namespace {
 
 using test::TempDir;
 
-TEST(AudioFile, EachFormatRoundTripsExactly) {
+TEST(HostAudioFile, EachFormatRoundTripsExactly) {
     const struct {
         SampleFormat format;
         int bits;  // resolution the samples are made at
@@ -35,7 +35,7 @@ TEST(AudioFile, EachFormatRoundTripsExactly) {
     }
 }
 
-TEST(AudioFile, IntegerOutputRoundsAndClips) {
+TEST(HostAudioFile, IntegerOutputRoundsAndClips) {
     TempDir dir;
     AudioData audio;
     audio.channels = {{1.5, -1.5, 0.4 / 32768.0, 0.6 / 32768.0, -0.6 / 32768.0}};
@@ -44,7 +44,7 @@ TEST(AudioFile, IntegerOutputRoundsAndClips) {
     EXPECT_EQ(back, (std::vector<double>{32767.0 / 32768.0, -1.0, 0.0, 1.0 / 32768.0, -1.0 / 32768.0}));
 }
 
-TEST(AudioFile, MoreThanTwoChannelsIsRefused) {
+TEST(HostAudioFile, MoreThanTwoChannelsIsRefused) {
     TempDir dir;
     SF_INFO info{};
     info.samplerate = 48000;
@@ -63,7 +63,7 @@ TEST(AudioFile, MoreThanTwoChannelsIsRefused) {
     }
 }
 
-TEST(AudioFile, FailedWriteLeavesNothingAndKeepsTheOldFile) {
+TEST(HostAudioFile, FailedWriteLeavesNothingAndKeepsTheOldFile) {
     TempDir dir;
     const auto audio = test::noise(2, 100, 48000, 0.5);
     const std::string target = dir.path("out.flac");
@@ -78,7 +78,7 @@ TEST(AudioFile, FailedWriteLeavesNothingAndKeepsTheOldFile) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.flac"});
 }
 
-TEST(AudioFile, WriteReplacesAnExistingFileWithUsualPermissions) {
+TEST(HostAudioFile, WriteReplacesAnExistingFileWithUsualPermissions) {
     TempDir dir;
     const std::string target = dir.path("o.wav");
     writeAudioFileAtomically(target, test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
@@ -89,7 +89,7 @@ TEST(AudioFile, WriteReplacesAnExistingFileWithUsualPermissions) {
     EXPECT_EQ(dir.entries().size(), 1u);
 }
 
-TEST(AudioFile, ContainerFollowsTheExtension) {
+TEST(HostAudioFile, ContainerFollowsTheExtension) {
     EXPECT_EQ(containerForPath("a.WAV", SF_FORMAT_AIFF), SF_FORMAT_WAV);
     EXPECT_EQ(containerForPath("a.aiff", SF_FORMAT_WAV), SF_FORMAT_AIFF);
     EXPECT_EQ(containerForPath("a.flac", SF_FORMAT_WAV), SF_FORMAT_FLAC);
@@ -97,7 +97,7 @@ TEST(AudioFile, ContainerFollowsTheExtension) {
     EXPECT_EQ(containerForPath("noext", 0), SF_FORMAT_WAV);
 }
 
-TEST(AudioFile, SameFileSeesThroughSpellingsLinksAndHardLinks) {
+TEST(HostAudioFile, SameFileSeesThroughSpellingsLinksAndHardLinks) {
     TempDir dir;
     const std::string a = dir.path("a.wav");
     writeAudioFileAtomically(a, test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);

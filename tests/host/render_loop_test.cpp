@@ -46,7 +46,7 @@ std::vector<std::vector<double>> ramp(std::size_t channels, std::size_t frames) 
     return in;
 }
 
-TEST(RenderLoop, CompensatedOutputLinesUpWithInput) {
+TEST(HostRenderLoop, CompensatedOutputLinesUpWithInput) {
     for (const std::uint32_t block : {1u, 7u, 24u, 512u}) {
         SCOPED_TRACE(block);
         const auto in = ramp(2, 1000);
@@ -57,7 +57,7 @@ TEST(RenderLoop, CompensatedOutputLinesUpWithInput) {
     }
 }
 
-TEST(RenderLoop, RawOutputIsDelayedAndSameLength) {
+TEST(HostRenderLoop, RawOutputIsDelayedAndSameLength) {
     const auto in = ramp(1, 100);
     DelayGain proc(1, 24);
     const auto out = renderThrough(proc, in, {}, {32, 24, false});
@@ -67,7 +67,7 @@ TEST(RenderLoop, RawOutputIsDelayedAndSameLength) {
     EXPECT_EQ(proc.position, 100u);
 }
 
-TEST(RenderLoop, ChangeStartsABlockExactlyAtItsFrame) {
+TEST(HostRenderLoop, ChangeStartsABlockExactlyAtItsFrame) {
     const auto in = ramp(1, 2000);
     DelayGain proc(1, 24);
     const std::vector<TimedChange> changes{{1300, {0, 0.5}}, {700, {0, 2.0}}, {700, {0, 3.0}}};
@@ -81,7 +81,7 @@ TEST(RenderLoop, ChangeStartsABlockExactlyAtItsFrame) {
     }
 }
 
-TEST(RenderLoop, ChangesAtFrameZeroAndPastTheEnd) {
+TEST(HostRenderLoop, ChangesAtFrameZeroAndPastTheEnd) {
     const auto in = ramp(1, 50);
     DelayGain proc(1, 0);
     const auto out = renderThrough(proc, in, {{0, {0, 2.0}}, {50, {0, 9.0}}}, {16, 0, true});
@@ -89,7 +89,7 @@ TEST(RenderLoop, ChangesAtFrameZeroAndPastTheEnd) {
     for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(out[0][i], 2.0 * in[0][i]);
 }
 
-TEST(RenderLoop, BlocksNeverExceedTheBlockSize) {
+TEST(HostRenderLoop, BlocksNeverExceedTheBlockSize) {
     const auto in = ramp(2, 333);
     DelayGain proc(2, 5);
     std::vector<std::uint64_t> progress;
@@ -103,7 +103,7 @@ TEST(RenderLoop, BlocksNeverExceedTheBlockSize) {
     EXPECT_EQ(progress.back(), 338u);
 }
 
-TEST(RenderLoop, EmptyInputProcessesNothing) {
+TEST(HostRenderLoop, EmptyInputProcessesNothing) {
     DelayGain proc(2, 24);
     const auto out = renderThrough(proc, {{}, {}}, {}, {512, 24, true});
     EXPECT_EQ(out.size(), 2u);

@@ -21,7 +21,7 @@ test::RunResult tovik(std::vector<std::string> args) {
     return runProgram(TOVIK_TOOL_PATH, args);
 }
 
-TEST(Tool, CompensatedRenderReturnsTheInputExactly) {
+TEST(HostTool, CompensatedRenderReturnsTheInputExactly) {
     TempDir dir;
     for (const std::size_t channels : {1u, 2u}) {
         const auto in = test::noise(channels, 3001, 44100, 0.9);
@@ -35,7 +35,7 @@ TEST(Tool, CompensatedRenderReturnsTheInputExactly) {
     }
 }
 
-TEST(Tool, RawRenderIsDelayedByTheLatency) {
+TEST(HostTool, RawRenderIsDelayedByTheLatency) {
     TempDir dir;
     const auto in = test::noise(2, 1000, 48000, 0.5, 16);
     writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::S16, SF_FORMAT_WAV);
@@ -50,7 +50,7 @@ TEST(Tool, RawRenderIsDelayedByTheLatency) {
     }
 }
 
-TEST(Tool, ChangesTakeEffectExactlyAtTheirFrame) {
+TEST(HostTool, ChangesTakeEffectExactlyAtTheirFrame) {
     TempDir dir;
     const auto in = test::noise(2, 4000, 48000, 0.5, 16);
     writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F32, SF_FORMAT_WAV);
@@ -67,7 +67,7 @@ TEST(Tool, ChangesTakeEffectExactlyAtTheirFrame) {
         }
 }
 
-TEST(Tool, StateIsSavedAndRestored) {
+TEST(HostTool, StateIsSavedAndRestored) {
     TempDir dir;
     const auto in = test::noise(1, 500, 48000, 0.5, 16);
     writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F32, SF_FORMAT_WAV);
@@ -80,7 +80,7 @@ TEST(Tool, StateIsSavedAndRestored) {
     EXPECT_EQ(readAudioFile(dir.path("b.wav")).audio.channels[0][100], in.channels[0][100] * 0.25);
 }
 
-TEST(Tool, ErrorsExitWithTwoAndWriteNothing) {
+TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
     TempDir dir;
     writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 200, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
     {
@@ -127,7 +127,7 @@ TEST(Tool, ErrorsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(readAudioFile(in).audio.frames(), 200u);  // the input survived
 }
 
-TEST(Tool, MissingPluginIsAnError) {
+TEST(HostTool, MissingPluginIsAnError) {
     TempDir dir;
     writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
     const auto r = runProgram(TOVIK_TOOL_PATH, {"render", dir.path("in.wav"), dir.path("o.wav"), "--plugin",
@@ -137,7 +137,7 @@ TEST(Tool, MissingPluginIsAnError) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("o.wav")));
 }
 
-TEST(Tool, InfoShowsParametersPortsAndLatency) {
+TEST(HostTool, InfoShowsParametersPortsAndLatency) {
     const auto r = tovik({"info"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     for (const char* expected : {"org.Velmora.test-probe", "\"Output Gain\"", "1.00 x", "Normal", "\"1-1\"", "\"2-2\"",

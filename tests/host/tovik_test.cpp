@@ -1,16 +1,264 @@
-// The host library and the tovik tool through the real Tovik.clap.
+// The real Tovik.clap, loaded with dlopen through the host library and driven
+// by the tovik tool.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "host/cli/audio_file.h"
 #include "host/lib/plugin_instance.h"
+#include "test_files.h"
 
-namespace tovik::host {
+namespace tovik {
 namespace {
 
-TEST(Tovik, Loads) {
-    PluginModule module(TOVIK_PLUGIN_PATH);
-    PluginInstance plugin(module);
-    EXPECT_TRUE(plugin.init());
+using host::HostConfig;
+using host::PluginInstance;
+using host::PluginModule;
+using test::TempDir;
+
+constexpr char kLatencyPartial[] = "clap_host_latency is partially implemented";
+constexpr char kTailPartial[] = "clap_host_tail is partially implemented";
+constexpr char kTrackInfoPartial[] = "clap_host_track_info is partially implemented";
+constexpr char kParamsPartial[] = "clap_host_params is partially implemented";
+
+test::RunResult tovik(std::vector<std::string> args) {
+    args.push_back("--plugin");
+    args.push_back(TOVIK_PLUGIN_PATH);
+    return test::runProgram(TOVIK_TOOL_PATH, args);
+}
+
+const PluginModule& module() {
+    static const PluginModule m(TOVIK_PLUGIN_PATH);
+    return m;
+}
+
+struct Buffers {
+    std::vector<std::vector<double>> in, out;
+    std::vector<double*> inPtrs, outPtrs;
+    Buffers(std::size_t channels, std::size_t frames) {
+        const auto noise = test::noise(channels, frames, 48000, 0.5);
+        in = noise.channels;
+        out.assign(channels, std::vector<double>(frames, 0.0));
+        for (std::size_t c = 0; c < channels; ++c) {
+            inPtrs.push_back(in[c].data());
+            outPtrs.push_back(out[c].data());
+        }
+    }
+};
+
+bool logged(const PluginInstance& plugin, const std::string& text) {
+    for (const auto& m : plugin.host().messages(CLAP_LOG_HOST_MISBEHAVING))
+        if (m.message == text && m.severity == CLAP_LOG_HOST_MISBEHAVING) return true;
+    return false;
+}
+
+// Everything a host does in a plug-in's life, so that a missing host function
+// gets its chance to be called.
+void fullLifecycle(PluginInstance& plugin, std::size_t channels) {
+    ASSERT_TRUE(plugin.init());
+    ASSERT_TRUE(plugin.activate(48000, 1, 256));
+    ASSERT_TRUE(plugin.startProcessing());
+    Buffers b(channels, 256);
+    host::InputEventList events;
+    events.addParamValue(0, 0, 0.5);
+    events.addParamValue(10, 9, 1.0);
+    host::OutputEventList out;
+    plugin.process(256, b.inPtrs, b.outPtrs, &events, &out);
+    plugin.reset();
+    plugin.process(256, b.inPtrs, b.outPtrs);
+    plugin.pumpCallback();
+    plugin.pumpTimers();
+    const auto state = plugin.saveState();
+    ASSERT_TRUE(state.has_value());
+    plugin.stopProcessing();
+    plugin.deactivate();
+    EXPECT_TRUE(plugin.loadState(*state));
+    plugin.flushParams(events, out);
+    plugin.pumpCallback();
+    plugin.pumpTimers();
+    for (auto& ch : b.out)
+        for (double v : ch) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(HostTovik, IncompleteHostsGetTheirMessageAndNoCrash) {
+    const struct {
+        const char* what;
+        HostConfig config;
+        const char* message;  // expected at severity 5, or null
+    } cases[] = {
+        {"complete", HostConfig{}, nullptr},
+        {"latency without changed", HostConfig{}.withoutFunction("clap.latency", "changed"), kLatencyPartial},
+        {"tail without changed", HostConfig{}.withoutFunction("clap.tail", "changed"), kTailPartial},
+        {"track-info without get", HostConfig{}.withoutFunction("clap.track-info/1", "get"), kTrackInfoPartial},
+        {"params without rescan", HostConfig{}.withoutFunction("clap.params", "rescan"), kParamsPartial},
+        {"params without request_flush", HostConfig{}.withoutFunction("clap.params", "request_flush"),
+         kParamsPartial},
+        {"no thread-check", HostConfig{}.without("clap.thread-check"), nullptr},
+        {"thread-check without is_main_thread",
+         HostConfig{}.withoutFunction("clap.thread-check", "is_main_thread"), nullptr},
+        {"no latency", HostConfig{}.without("clap.latency"), nullptr},
+        {"no tail", HostConfig{}.without("clap.tail"), nullptr},
+        {"no params", HostConfig{}.without("clap.params"), nullptr},
+        {"no track-info", HostConfig{}.without("clap.track-info/1"), nullptr},
+        {"no gui", HostConfig{}.without("clap.gui"), nullptr},
+        {"no timer-support", HostConfig{}.without("clap.timer-support"), nullptr},
+        {"timer-support without unregister",
+         HostConfig{}.withoutFunction("clap.timer-support", "unregister_timer"),
+         "clap_host_timer_support is partially implemented"},
+        {"no posix-fd-support", HostConfig{}.without("clap.posix-fd-support"), nullptr},
+        {"no request_callback", HostConfig{}.withoutFunction("host", "request_callback"), nullptr},
+        {"no request_restart", HostConfig{}.withoutFunction("host", "request_restart"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginInstance plugin(module(), c.config);
+        fullLifecycle(plugin, 2);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(logged(plugin, c.message));
+        } else {
+            EXPECT_TRUE(plugin.host().messages(CLAP_LOG_WARNING).empty())
+                << plugin.host().messages(CLAP_LOG_WARNING).front().message;
+        }
+        EXPECT_TRUE(plugin.host().calls().threadViolations.empty());
+    }
+}
+
+TEST(HostTovik, WithoutALogMessagesGoToStandardError) {
+    testing::internal::CaptureStderr();
+    {
+        PluginInstance plugin(module(), HostConfig{}.without("clap.log").withoutFunction("clap.latency", "changed"));
+        ASSERT_TRUE(plugin.init());
+        ASSERT_TRUE(plugin.activate(48000, 1, 64));
+        plugin.deactivate();
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(kLatencyPartial), std::string::npos);
+}
+
+TEST(HostTovik, ResetWhileActiveAsksForOneRestartThroughTheMainThread) {
+    PluginInstance plugin(module());
+    ASSERT_TRUE(plugin.init());
+    ASSERT_TRUE(plugin.activate(48000, 1, 128));
+    EXPECT_EQ(plugin.host().calls().latencyChanged, 1);
+    ASSERT_TRUE(plugin.startProcessing());
+    Buffers b(2, 128);
+    plugin.process(128, b.inPtrs, b.outPtrs);
+    plugin.host().clearCalls();
+    plugin.reset();  // on the audio thread: the restart must wait for the main thread
+    auto calls = plugin.host().calls();
+    EXPECT_EQ(calls.restartRequests, 0);
+    EXPECT_EQ(calls.callbackRequests, 1);
+    EXPECT_TRUE(plugin.pumpCallback());
+    calls = plugin.host().calls();
+    EXPECT_EQ(calls.restartRequests, 1);
+    EXPECT_TRUE(calls.threadViolations.empty());
+    EXPECT_EQ(plugin.latency(), 24u);
+}
+
+TEST(HostTovik, ProcessStatusFollowsTheHostTail) {
+    for (const bool withTail : {true, false}) {
+        SCOPED_TRACE(withTail);
+        PluginInstance plugin(module(), withTail ? HostConfig{} : HostConfig{}.without("clap.tail"));
+        ASSERT_TRUE(plugin.init());
+        ASSERT_TRUE(plugin.activate(48000, 1, 64));
+        Buffers b(2, 64);
+        EXPECT_EQ(plugin.process(64, b.inPtrs, b.outPtrs),
+                  withTail ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    }
+}
+
+TEST(HostTovik, TrackChannelsChooseTheConfiguration) {
+    for (const int channels : {1, 2}) {
+        HostConfig config;
+        config.trackChannels = channels;
+        PluginInstance plugin(module(), config);
+        ASSERT_TRUE(plugin.init());
+        const auto in = plugin.audioPorts(true);
+        const auto out = plugin.audioPorts(false);
+        ASSERT_EQ(in.size(), 1u);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(in[0].channelCount, static_cast<std::uint32_t>(channels));
+        EXPECT_EQ(out[0].portType, channels == 1 ? "mono" : "stereo");
+    }
+}
+
+TEST(HostTovik, NeutralRenderReturnsTheInputBitForBit) {
+    TempDir dir;
+    for (const std::size_t channels : {1u, 2u}) {
+        for (const char* block : {"512", "37"}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, block " + block);
+            const auto in = test::noise(channels, 20000, 48000, 0.9);
+            cli::writeAudioFileAtomically(dir.path("in.wav"), in, cli::SampleFormat::F64, SF_FORMAT_WAV);
+            const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--block", block});
+            ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+            EXPECT_EQ(cli::readAudioFile(dir.path("out.wav")).audio.channels, in.channels);
+        }
+    }
+}
+
+TEST(HostTovik, RawRenderComesOut24FramesLate) {
+    TempDir dir;
+    const auto in = test::noise(2, 5000, 44100, 0.5, 24);
+    cli::writeAudioFileAtomically(dir.path("in.wav"), in, cli::SampleFormat::S24, SF_FORMAT_WAV);
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--raw", "--realtime"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto out = cli::readAudioFile(dir.path("out.wav"));
+    EXPECT_EQ(out.format, cli::SampleFormat::S24);
+    ASSERT_EQ(out.audio.frames(), 5000u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t i = 0; i < 24; ++i) EXPECT_EQ(out.audio.channels[c][i], 0.0);
+        for (std::size_t i = 24; i < 5000; ++i) ASSERT_EQ(out.audio.channels[c][i], in.channels[c][i - 24]);
+    }
+}
+
+TEST(HostTovik, AChangeAtAFrameLeavesEverythingBeforeItUntouched) {
+    TempDir dir;
+    const auto in = test::noise(2, 6000, 48000, 0.5);
+    cli::writeAudioFileAtomically(dir.path("in.wav"), in, cli::SampleFormat::F64, SF_FORMAT_WAV);
+    const std::size_t frame = 3333;
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--at", "3333:drive=24"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto out = cli::readAudioFile(dir.path("out.wav")).audio;
+    for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t i = 0; i < frame; ++i) ASSERT_EQ(out.channels[c][i], in.channels[c][i]) << i;
+        EXPECT_NE(out.channels[c][frame], in.channels[c][frame]);  // the drive starts gliding in at once
+    }
+}
+
+TEST(HostTovik, ValuesInPlainUnitsAndDisplayTextsReachThePlugin) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 256, 48000, 0.5), cli::SampleFormat::F32,
+                                  SF_FORMAT_WAV);
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "DRIVE=12", "--set",
+                          "bass-protect=40", "--set", "color=-50", "--set", "output=-6 dB", "--set", "auto=on",
+                          "--set", "active=0", "--set", "Quality=high", "--save-state", dir.path("state.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto bytes = cli::readBytes(dir.path("state.bin"));
+    ASSERT_EQ(bytes.size(), 80u);
+    double values[10];
+    std::memcpy(values, bytes.data(), sizeof(values));  // little-endian doubles, as this machine
+    const double expected[10] = {12.0, 0.0, 0.0, -50.0, 40.0, 100.0, -6.0, 1.0, 0.0, 1.0};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(values[i], expected[i]) << "parameter " << i;
+}
+
+TEST(HostTovik, InfoAndDemo) {
+    const auto info = tovik({"info"});
+    ASSERT_EQ(info.exitCode, 0) << info.stderrText;
+    for (const char* expected : {"org.Velmora.Tovik", "\"Bass Protect\"", "default 0.666667 (0.00 dB)", "Standard",
+                                 "\"1-1\"", "\"2-2\"", "latency:     24 samples", "tail:        0 samples",
+                                 "clap.audio-ports-config"})
+        EXPECT_NE(info.stdoutText.find(expected), std::string::npos) << expected << "\n" << info.stdoutText;
+
+    TempDir dir;
+    const auto demo = tovik({"demo", dir.path("demo")});
+    ASSERT_EQ(demo.exitCode, 0) << demo.stderrText;
+    EXPECT_NE(demo.stdoutText.find("driven-high"), std::string::npos) << demo.stdoutText;
+    // Neutral settings give the signal back, compensated for the latency.
+    EXPECT_EQ(cli::readAudioFile(dir.path("demo/neutral.wav")).audio.channels,
+              cli::readAudioFile(dir.path("demo/input.wav")).audio.channels);
 }
 
 }  // namespace
-}  // namespace tovik::host
+}  // namespace tovik
