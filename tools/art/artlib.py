@@ -43,15 +43,11 @@ class Noise:
         lat = self.rng.random((gh, gw)) * 2.0 - 1.0
         iy, sy = _cells(h, cell_y)
         ix, sx = _cells(w, cell_x)
-        a = lat[np.ix_(iy, ix)]
-        b = lat[np.ix_(iy, ix + 1)]
-        c = lat[np.ix_(iy + 1, ix)]
-        d = lat[np.ix_(iy + 1, ix + 1)]
-        sx = sx[None, :]
-        sy = sy[:, None]
-        top = a + (b - a) * sx
-        bottom = c + (d - c) * sx
-        return top + (bottom - top) * sy
+        # interpolate along x once per lattice row, then gather whole rows
+        rows = lat[:, ix] + (lat[:, ix + 1] - lat[:, ix]) * sx[None, :]
+        top = rows[iy]
+        bottom = rows[iy + 1]
+        return top + (bottom - top) * sy[:, None]
 
     def fbm(self, h, w, cell, octaves, aspect=1.0, gain=0.5):
         """Fractal sum of octaves; cell is the coarsest cell height in pixels,

@@ -37,12 +37,16 @@ OUTPUTS = {
 
 # ============================================================ background
 
-def calm_mask(x, y):
+def calm_mask(x, y, scale):
     """1 under text and controls, 0 in open paint; soft-edged."""
-    m = np.zeros(np.broadcast(x, y).shape, A.F)
+    h, w = y.shape[0], x.shape[1]
+    m = np.zeros((h, w), A.F)
     for (l, t, r, b) in L.text_rects():
-        m = np.maximum(m, A.coverage(A.sd_round_rect(x, y, l - 8, t - 6, r + 8, b + 6, 6),
-                                     10.0))
+        l, t, r, b = l - 8, t - 6, r + 8, b + 6
+        x0, x1 = max(int((l - 12) * scale), 0), min(int((r + 12) * scale) + 1, w)
+        y0, y1 = max(int((t - 12) * scale), 0), min(int((b + 12) * scale) + 1, h)
+        cov = A.coverage(A.sd_round_rect(x[:, x0:x1], y[y0:y1, :], l, t, r, b, 6), 10.0)
+        m[y0:y1, x0:x1] = np.maximum(m[y0:y1, x0:x1], cov)
     return m
 
 
@@ -55,23 +59,25 @@ def background(seed):
     px = 1.0 / S                               # one pixel in editor units
     noise = lambda name: A.Noise(seed, "bg/" + name)  # noqa: E731
 
-    calm = calm_mask(X, Y)
+    calm = calm_mask(x, y, S)
 
     # --- plate outline and the worn edge band
     plate_sd = A.sd_round_rect(X, Y, 0.5, 0.5, L.EDITOR_W - 0.5, L.EDITOR_H - 0.5, 7.0)
     edge_d = -plate_sd                          # distance inside from the plate edge
     edge_wobble = noise("edge").fbm(h, w, 60, 6) * 7.0 + noise("edge2").fbm(h, w, 9, 3) * 2.5
-    edge_wear = A.smoothstep(13.0, 3.0, edge_d + edge_wobble)
+    edge_wear = A.smoothstep(16.0, 4.0, edge_d + edge_wobble)
     cx_d = np.minimum(X, L.EDITOR_W - X)
     cy_d = np.minimum(Y, L.EDITOR_H - Y)
     corner_d = np.sqrt(cx_d * cx_d + cy_d * cy_d)
     edge_wear = np.maximum(edge_wear, A.smoothstep(58.0, 20.0, corner_d + edge_wobble * 2.2))
 
     # --- paint chips and scratches inside the plate, kept off the text
-    chips_n = noise("chips").fbm(h, w, 14, 4)
-    handling = A.smoothstep(-0.2, 0.6, noise("handling").fbm(h, w, 220, 3))
-    chip = A.smoothstep(0.50, 0.58, chips_n + handling * 0.12) * (1.0 - calm * 0.9)
-    wear = np.maximum(edge_wear, chip * 0.85)
+    win_sd = A.sd_round_rect(X, Y, *L.WINDOW, 9.0)
+    chips_n = noise("chips").fbm(h, w, 12, 4)
+    handling = A.smoothstep(0.0, 0.7, noise("handling").fbm(h, w, 200, 3))
+    chip = A.smoothstep(0.56, 0.62, chips_n + handling * 0.16 - calm * 0.3)
+    chip *= A.smoothstep(8.0, 12.0, win_sd)          # not on the window or its lip
+    wear = np.maximum(edge_wear, chip * 0.9)
 
     scratches = np.zeros((h, w), A.F)
     sr = noise("scratch-layout")
@@ -99,7 +105,6 @@ def background(seed):
     height += noise("peel").fbm(h, w, 4, 2) * 0.10                  # orange-peel paint
     height -= wear * 0.9                                            # paint thickness
 
-    win_sd = A.sd_round_rect(X, Y, *L.WINDOW, 9.0)
     lip = A.smoothstep(9.0, 4.5, win_sd) * A.smoothstep(-0.5, 2.5, win_sd)
     height += lip * 1.6
     floor = A.smoothstep(0.8, -0.8, win_sd)
@@ -109,13 +114,6 @@ def background(seed):
     height -= A.smoothstep(1.6, 0.4, seam_d) * 2.2
     below = A.smoothstep(L.SEAM_Y - 0.5, L.SEAM_Y + 0.5, Y)
     height -= below * 0.6                                           # bottom plate sits lower
-
-    seats = np.zeros((h, w), A.F)
-    for _, cx, cy, r, compact, *_ in L.KNOBS:
-        seat_r = r + (18 if compact else 22)
-        sd = A.sd_circle(X, Y, cx, cy, seat_r)
-        seats = np.maximum(seats, A.smoothstep(1.2, -1.2, sd))
-    height -= seats * 2.4
 
     screw_heads = np.zeros((h, w), A.F)
     screw_ring = np.zeros((h, w), A.F)
@@ -151,14 +149,14 @@ def background(seed):
     # copper under the paint: bright where freshly rubbed, oxide and rust elsewhere
     cu_n = noise("copper").fbm(h, w, 26, 5)
     rust_n = noise("rust").fbm(h, w, 10, 4)
-    copper = A.paint(np.broadcast_to(A.rgb((150, 84, 46)), (h, w, 3)).copy(),
-                     A.smoothstep(-0.1, 0.5, cu_n), (92, 50, 28))
-    copper = A.paint(copper, A.smoothstep(0.15, 0.55, rust_n) * 0.8, (112, 48, 22))
+    copper = A.paint(np.broadcast_to(A.rgb((138, 74, 40)), (h, w, 3)).copy(),
+                     A.smoothstep(-0.2, 0.45, cu_n), (66, 38, 24))
+    copper = A.paint(copper, A.smoothstep(0.1, 0.5, rust_n) * 0.85, (98, 42, 20))
     copper = A.paint(copper, A.smoothstep(0.2, 0.6, -rust_n) * 0.25 *
                      A.smoothstep(0.3, 0.6, cu_n), (70, 92, 74))                # faint verdigris
-    rubbed = A.smoothstep(5.0, 1.0, edge_d + edge_wobble * 0.3)
-    copper = A.paint(copper, rubbed * 0.55, (212, 142, 92))
-    primer = np.broadcast_to(A.rgb((72, 66, 58)), (h, w, 3))
+    rubbed = A.smoothstep(4.0, 0.5, edge_d + edge_wobble * 0.3) * A.smoothstep(-0.3, 0.3, -cu_n)
+    copper = A.paint(copper, rubbed * 0.6, (196, 124, 78))
+    primer = np.broadcast_to(A.rgb((52, 49, 45)), (h, w, 3))
     under = primer + (copper - primer) * edge_wear[..., None]
 
     col = paint + (under - paint) * wear[..., None]
@@ -172,9 +170,6 @@ def background(seed):
     lip_metal = A.rgb((62, 58, 52))[None, None, :] * (1 + grain[..., None] * 0.08)
     lip_wear = lip * A.smoothstep(0.1, 0.5, noise("lipwear").fbm(h, w, 30, 4) + lip * 0.25)
     col = col + (lip_metal - col) * (lip_wear * 0.8)[..., None]
-
-    # knob seats: slightly darker, more matte paint
-    col = col * (1.0 - seats[..., None] * 0.22)
 
     # screws: dark steel heads with worn crests
     screw_col = A.rgb((86, 82, 76))[None, None, :] * (1 + grain[..., None] * 0.15)
@@ -200,8 +195,8 @@ def background(seed):
     col = col * (fall * vig)[..., None]
 
     # outside the rounded plate corners: the host's dark
-    outside = A.coverage(-plate_sd * S, 1.0)
-    col = col * outside[..., None] + A.rgb((8, 7, 7)) * (1 - outside[..., None])
+    inside = A.coverage(plate_sd * S, 1.0)
+    col = col * inside[..., None] + A.rgb((8, 7, 7)) * (1 - inside[..., None])
     return A.to_u8(A.clamp01(col), noise("dither"))
 
 
@@ -231,7 +226,7 @@ def knob_face(seed):
     top = A.smoothstep(0.885, 0.875, rn)
     groove = A.smoothstep(0.875, 0.89, rn) * A.smoothstep(0.91, 0.895, rn)
     rim = A.smoothstep(0.895, 0.905, rn)
-    knurl_n = 96
+    knurl_n = 160
     knurl = A.cos_poly(theta * knurl_n)
     height = np.zeros((n, n), A.F)
     height += top * (rn * rn * 10.0)                              # shallow dish
@@ -260,9 +255,10 @@ def knob_face(seed):
     rim_col = A.rgb((34, 33, 32))
     wear_n = noise("rimwear").fbm(n, n, 60, 5)
     crest = A.smoothstep(0.905, 0.93, rn) * A.smoothstep(0.99, 0.955, rn)
-    rim_wear = A.smoothstep(0.15, 0.55, wear_n + crest * 0.35 + (knurl * 0.5 + 0.5) * 0.2) * rim
+    lit_side = A.clamp01(0.5 - (ux + uy) * 0.45)
+    rim_wear = A.smoothstep(0.35, 0.75, wear_n * 0.8 + crest * 0.45 + lit_side * 0.2) * rim
     col = col + (rim_col - col) * rim[..., None]
-    col = A.paint(col, rim_wear * 0.75, (132, 120, 102))
+    col = A.paint(col, rim_wear * 0.6, (112, 106, 98))
     col = A.paint(col, groove * 0.85, (10, 10, 10))
 
     col = col * diffuse[..., None] + (spec * (0.25 + 0.5 * rim_wear))[..., None] * \
@@ -271,10 +267,10 @@ def knob_face(seed):
     col = col * (1.06 - 0.12 * ((x - c) + (y - c)) / (2 * R))[..., None]
 
     alpha = A.coverage((d - R), 1.5)
-    rgba = np.dstack([A.clamp01(col), alpha])
-    out = A.to_u8(rgba, noise("dither"))
+    out = np.zeros((n, n, 4), np.uint8)
+    out[..., :3] = A.to_u8(A.clamp01(col), noise("dither"))
+    out[..., 3] = np.floor(alpha * 255.0 + 0.5).astype(np.uint8)   # exact: no dither on coverage
     out[..., :3][alpha == 0.0] = 0
-    out[..., 3][alpha == 0.0] = 0
     return out
 
 
@@ -299,11 +295,11 @@ def plate(seed, state):
     height += noise("grain").fbm(h, w, 3, 2, aspect=8.0) * 0.25
     diffuse, spec = A.relief(height, 1.0, 24)
 
-    grain = noise("grain-col").fbm(h, w, 2.5, 2, aspect=10.0)
+    grain = noise("grain-col").fbm(h, w, 1.5, 2, aspect=10.0)
     wear_n = noise("wear").fbm(h, w, 40, 5)
-    frame_col = np.broadcast_to(A.rgb((74, 68, 58)), (h, w, 3)) * (1 + grain * 0.12)[..., None]
-    worn = A.smoothstep(0.2, 0.6, wear_n) * A.smoothstep(0.7, 0.2, edge_d)
-    frame_col = A.paint(frame_col, worn * 0.7, (150, 118, 84))
+    frame_col = np.broadcast_to(A.rgb((66, 62, 56)), (h, w, 3)) * (1 + grain * 0.06)[..., None]
+    worn = A.smoothstep(0.35, 0.7, wear_n) * A.smoothstep(0.45, 0.1, edge_d)
+    frame_col = A.paint(frame_col, worn * 0.55, (128, 104, 78))
     face_n = noise("face").fbm(h, w, 60, 3)
     face_col = np.broadcast_to(A.rgb((13, 13, 12)), (h, w, 3)) * (1 + face_n * 0.15)[..., None]
     col = frame_col * frame[..., None] + face_col * face[..., None]
