@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-extern "C" const clap_plugin_entry_t clap_entry;
-
 namespace tovik::test {
 namespace {
 
@@ -88,9 +86,7 @@ bool FakeHost::logged(const std::string& message) const {
   });
 }
 
-Instance::Instance(FakeHost& host, bool init) {
-  const auto* factory =
-      static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+Instance::Instance(FakeHost& host, const clap_plugin_factory_t* factory, bool init) {
   plugin = factory->create_plugin(factory, host.clapHost(), "org.Velmora.Tovik");
   if (plugin && init) plugin->init(plugin);
 }

@@ -70,10 +70,14 @@ class FakeHost {
   clap_host_timer_support_t timers_{};
 };
 
+// The factory of the plug-in linked into the test (linked_factory.cpp).
+const clap_plugin_factory_t* linkedFactory();
+
 // Owns one instance made through the real entry and factory; destroys it at the end.
 class Instance {
  public:
-  explicit Instance(FakeHost& host, bool init = true);
+  explicit Instance(FakeHost& host, bool init = true);  // through linkedFactory()
+  Instance(FakeHost& host, const clap_plugin_factory_t* factory, bool init = true);
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
