@@ -33,10 +33,14 @@ using HighShaper = OversampledShaper<8>;
 
 // The two-stage curve's residual at the oversampled rate: s2 - u, with
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u and s2 = (s1 / hypot(1, s1)) * b + s1 * (1 - b).
+inline double warmthStage(double u, double w, double t0) {
+  return (std::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
+}
+inline double biteStage(double s1, double b) {
+  return (s1 / std::hypot(1.0, s1)) * b + s1 * (1.0 - b);
+}
 inline double curveResidual(double u, double w, double b, double t0) {
-  const double s1 = (std::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
-  const double s2 = (s1 / std::hypot(1.0, s1)) * b + s1 * (1.0 - b);
-  return s2 - u;
+  return biteStage(warmthStage(u, w, t0), b) - u;
 }
 
 // Interpolator gain F * kernel[k]; for F = 2 formed as kernel[k] + kernel[k] (the same value).

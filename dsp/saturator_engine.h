@@ -32,6 +32,18 @@ struct FrameGains {
   double autoGain = 1.0;
 };
 
+// Kernel taps duplicated into both lanes of a vector, for the stereo fast path: the
+// interpolator gains (F * kernel[k]) and the decimator taps of both paths.
+struct KernelPairs {
+  typedef double v2d __attribute__((vector_size(16)));
+  v2d standardGain[StandardShaper::kLength];
+  v2d standardKernel[StandardShaper::kLength];
+  v2d highGain[HighShaper::kLength];
+  v2d highKernel[HighShaper::kLength];
+
+  void build(const ChannelState& ch);
+};
+
 // The whole saturator for up to two channels. Owns all its state by value and never allocates.
 class SaturatorEngine {
  public:
@@ -47,11 +59,23 @@ class SaturatorEngine {
   void processSample(const double* input, double* output, int count, double* alignedDry,
                      double* processed);
 
-  // Same result bit for bit as processSample, faster: the two channels share SIMD lanes
-  // when their states run in step, and power functions are reused while their argument
+  // Same result bit for bit as processSample, faster: stereo frames use the vector path
+  // while the channels run in step, and power functions are reused while their argument
   // is unchanged.
   void processSampleFast(const double* input, double* output, int count, double* alignedDry,
                          double* processed);
+
+  // Receives frame i of a stereo run: output, aligned dry and processed pairs.
+  using StereoSink = void (*)(void* context, int i, const double* output, const double* alignedDry,
+                              const double* processed);
+  // n stereo frames through the vector path, bit-identical to n processSample calls with
+  // count 2. Requires channelsInStep(). The inputs of frame i+1 are read before the sink
+  // receives frame i, so in-place buffers are safe.
+  void processStereoRun(const double* inL, const double* inR, int n, bool cachedPow, StereoSink sink,
+                        void* sinkContext);
+  // True while both channels' circular positions agree (always, unless a mono frame ran
+  // since the last reset).
+  bool channelsInStep() const;
 
   ChannelState channelStates[2];
   EngineParams params;
@@ -69,17 +93,16 @@ class SaturatorEngine {
     double get(double e);  // 10^e, reusing the last result for a bit-identical exponent
   };
   PowCache driveCache_, outputCache_, autoCache_;
+  KernelPairs pairs_;
 
   // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
   FrameGains advanceControls();
   // One channel of one frame, in the defining order.
   void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
                    double* processed);
-  // Both channels in the two lanes of one vector; requires channelsInStep().
-  void stereoFrame(const double* input, double* output, double* alignedDry, double* processed,
-                   const FrameGains& g);
-  // True while both channels' circular positions agree (always, unless a mono frame ran).
-  bool channelsInStep() const;
+  struct StereoStageA;
+  template <class Work>
+  void stereoStageA(double inL, double inR, bool cachedPow, StereoStageA& s, Work&& between);
 };
 
 // Smoothed-value slots, in EngineParams order.

@@ -110,3 +110,95 @@ TEST(FastPath, MatchesTheReferencePathOnNonFiniteInput) {
 
 }  // namespace
 }  // namespace tovik
+
+namespace tovik {
+namespace {
+
+// Records what a capturing block hands the capture step.
+struct RecordingCapture {
+  bool arm = true;
+  std::vector<double> dry, proc;
+  bool blockStart(const FrameState&, const BlockContext&, int channelCount) { return arm && channelCount > 0; }
+  void captureFrame(const double* d, const double* p, int channelCount) {
+    for (int c = 0; c < channelCount; ++c) {
+      dry.push_back(d[c]);
+      proc.push_back(p[c]);
+    }
+  }
+  void blockEnd(bool, int) {}
+  void contextChanged() {}
+};
+
+// Whole blocks through the frame (vector path, in-place buffers, capture on and off,
+// mono blocks in between) against the reference path called frame by frame.
+TEST(FastPath, BlocksMatchTheReferencePathFrameByFrame) {
+  auto frame = std::make_unique<FrameState>();
+  resetFrame(*frame, 48000.0);
+  activateFrame(*frame, true);
+  auto ref = test::preparedEngine(48000.0);
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> blockLen(0, 300);
+  RecordingCapture capture;
+  std::vector<double> refDry, refProc;
+
+  for (int block = 0; block < 60; ++block) {
+    const EngineParams p = randomParams(rng);
+    const double values[kNumParams] = {p.driveDb, p.warmth * 100.0, p.bite * 100.0, p.color * 100.0,
+                                       p.bassProtect * 100.0, p.mix * 100.0, p.outputLevelDb,
+                                       p.autoComp, p.active, p.quality};
+    const int n = blockLen(rng);
+    // A mono block puts the channels out of step until the next reset (block 30).
+    const int channels = (block == 20 || block == 50) ? 1 : 2;
+    capture.arm = block % 4 != 0;
+    frame->deltaHeld = p.deltaTarget == 1.0;
+    if (block == 30) {
+      resetFrame(*frame, 48000.0, capture);
+      ref->prepare(48000.0);
+    }
+    snapshotParams(ref->params, values, p.deltaTarget == 1.0);
+
+    auto left = test::noise(static_cast<std::size_t>(n), 100u + static_cast<unsigned>(block));
+    auto right = test::noise(static_cast<std::size_t>(n), 200u + static_cast<unsigned>(block));
+    std::vector<double> expectL(n), expectR(n);
+    {
+      DenormalGuard guard;
+      for (int i = 0; i < n; ++i) {
+        const double in[2] = {left[i], right[i]};
+        double out[2], d[2], pr[2];
+        ref->processSample(in, out, channels, d, pr);
+        expectL[i] = out[0];
+        expectR[i] = out[1];
+        if (capture.arm) {
+          for (int c = 0; c < channels; ++c) {
+            refDry.push_back(d[c]);
+            refProc.push_back(pr[c]);
+          }
+        }
+      }
+    }
+    double* io[2] = {left.data(), right.data()};  // in place, as many hosts do
+    BlockContext ctx;
+    ctx.paramValues = values;
+    ctx.sampleRate = 48000.0;
+    ctx.connectedOutputs = channels;
+    ctx.inputs = io;
+    ctx.outputs = io;
+    ctx.nFrames = n;
+    processBlock(*frame, ctx, capture);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(sameBits(left[i], expectL[i])) << "block " << block << " frame " << i;
+      if (channels == 2) {
+        ASSERT_TRUE(sameBits(right[i], expectR[i])) << "block " << block << " frame " << i;
+      }
+    }
+  }
+  ASSERT_EQ(capture.dry.size(), refDry.size());
+  for (std::size_t i = 0; i < refDry.size(); ++i) {
+    ASSERT_TRUE(sameBits(capture.dry[i], refDry[i])) << i;
+    ASSERT_TRUE(sameBits(capture.proc[i], refProc[i])) << i;
+  }
+  expectSameState(frame->engine, *ref);
+}
+
+}  // namespace
+}  // namespace tovik

@@ -1,0 +1,88 @@
+// Engine cost per stereo frame against a floor made of only the math-library calls the
+// engine's arithmetic needs per stereo frame (20 tanh, 20 hypot, 3 pow). The ratio
+// BM_EngineStereo / BM_LibmFloorStereo is the figure of merit: absolute times are noisy
+// on shared machines, the ratio much less so.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/processing_frame.h"
+
+namespace {
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+
+std::vector<double> noise(std::size_t n, unsigned seed, double lo, double hi) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> d(lo, hi);
+  std::vector<double> v(n);
+  for (double& x : v) x = d(rng);
+  return v;
+}
+
+void setCounters(benchmark::State& state, double frames) {
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["realtime_factor"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+}
+
+void BM_EngineStereo(benchmark::State& state) {
+  auto frame = std::make_unique<tovik::FrameState>();
+  tovik::resetFrame(*frame, kSampleRate);
+  tovik::activateFrame(*frame, true);
+  // Drive 12 dB, Warmth 60 %, Bite 40 %, Color 30, Bass Protect 50 %, Mix 100 %,
+  // Output 0 dB, Auto off, Active on, Quality High.
+  const double params[tovik::kNumParams] = {12.0, 60.0, 40.0, 30.0, 50.0, 100.0, 0.0, 0.0, 1.0, 1.0};
+  const auto left = noise(kBlock * 16, 1, -0.5, 0.5);
+  const auto right = noise(kBlock * 16, 2, -0.5, 0.5);
+  std::vector<double> outL(kBlock), outR(kBlock);
+  double* outs[2] = {outL.data(), outR.data()};
+  std::size_t offset = 0;
+  double frames = 0.0;
+  for (auto _ : state) {
+    const double* ins[2] = {left.data() + offset, right.data() + offset};
+    tovik::BlockContext ctx;
+    ctx.paramValues = params;
+    ctx.sampleRate = kSampleRate;
+    ctx.connectedOutputs = 2;
+    ctx.inputs = ins;
+    ctx.outputs = outs;
+    ctx.nFrames = kBlock;
+    tovik::processBlock(*frame, ctx);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::ClobberMemory();
+    offset = (offset + kBlock) % left.size();
+    frames += kBlock;
+  }
+  setCounters(state, frames);
+}
+BENCHMARK(BM_EngineStereo)->MinTime(1.0);
+
+void BM_LibmFloorStereo(benchmark::State& state) {
+  const auto u = noise(kBlock * 20, 3, -2.0, 2.0);    // oversampled curve inputs
+  const auto s = noise(kBlock * 20, 4, -1.2, 1.2);    // Warmth stage outputs
+  const auto e = noise(kBlock * 3, 5, -0.7, 0.7);     // gain exponents
+  double sink = 0.0;
+  double frames = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
+      const double* ui = &u[static_cast<std::size_t>(i) * 20];
+      const double* si = &s[static_cast<std::size_t>(i) * 20];
+      double acc = 0.0;
+      for (int k = 0; k < 20; ++k) acc += std::tanh(ui[k] + 0.18);
+      for (int k = 0; k < 20; ++k) acc += std::hypot(1.0, si[k]);
+      for (int k = 0; k < 3; ++k) acc += std::pow(10.0, e[static_cast<std::size_t>(i) * 3 + k]);
+      sink += acc;
+    }
+    benchmark::DoNotOptimize(sink);
+    frames += kBlock;
+  }
+  setCounters(state, frames);
+}
+BENCHMARK(BM_LibmFloorStereo)->MinTime(1.0);
+
+}  // namespace
