@@ -75,14 +75,15 @@ def background(seed):
     win_sd = A.sd_round_rect(X, Y, *L.WINDOW, 9.0)
     chips_n = noise("chips").fbm(h, w, 12, 4)
     handling = A.smoothstep(0.0, 0.7, noise("handling").fbm(h, w, 200, 3))
-    chip = A.smoothstep(0.56, 0.62, chips_n + handling * 0.16 - calm * 0.3)
+    chip = A.smoothstep(0.60, 0.66, chips_n + handling * 0.16 - calm * 0.3)
     chip *= A.smoothstep(8.0, 12.0, win_sd)          # not on the window or its lip
     wear = np.maximum(edge_wear, chip * 0.9)
 
     scratches = np.zeros((h, w), A.F)
     sr = noise("scratch-layout")
-    params = sr.uniform((70, 5))
-    for i in range(70):
+    n_scratches = 55
+    params = sr.uniform((n_scratches, 5))
+    for i in range(n_scratches):
         ax = params[i, 0] * L.EDITOR_W
         ay = params[i, 1] * L.EDITOR_H
         ang = (params[i, 2] - 0.5) * 1.3 + (math.pi / 2 if params[i, 4] > 0.8 else 0.0)
@@ -94,7 +95,7 @@ def background(seed):
             continue
         d = A.sd_segment(X[t0:b0, l0:r0], Y[t0:b0, l0:r0], ax, ay, bx, by)
         width = 0.25 + params[i, 4] * 0.35
-        strength = 0.35 + 0.5 * params[i, 0 if i % 2 else 1]
+        strength = 0.25 + 0.4 * params[i, 0 if i % 2 else 1]
         s = A.coverage((d - width) * S, 1.0) * strength
         scratches[t0:b0, l0:r0] = np.maximum(scratches[t0:b0, l0:r0], s)
     scratches *= (1.0 - calm * 0.95) * A.smoothstep(0.0, 6.0, edge_d)
@@ -156,7 +157,7 @@ def background(seed):
                      A.smoothstep(0.3, 0.6, cu_n), (70, 92, 74))                # faint verdigris
     rubbed = A.smoothstep(4.0, 0.5, edge_d + edge_wobble * 0.3) * A.smoothstep(-0.3, 0.3, -cu_n)
     copper = A.paint(copper, rubbed * 0.6, (196, 124, 78))
-    primer = np.broadcast_to(A.rgb((52, 49, 45)), (h, w, 3))
+    primer = np.broadcast_to(A.rgb((46, 43, 40)), (h, w, 3))
     under = primer + (copper - primer) * edge_wear[..., None]
 
     col = paint + (under - paint) * wear[..., None]
@@ -188,6 +189,13 @@ def background(seed):
     col = col * (1 - sh[..., None] * 0.75)
     screw_shadow = A.blur(A.shift(screw_heads, 3, 4), 3.0) * (1 - screw_heads)
     col = col * (1 - screw_shadow[..., None] * 0.6)
+
+    # the knobs stand on the plate: a soft shadow around their arc wells
+    knob_disc = np.zeros((h, w), A.F)
+    for _, cx, cy, r, *_ in L.KNOBS:
+        knob_disc = np.maximum(knob_disc, A.coverage(A.sd_circle(X, Y, cx, cy, r + 19) * S, 1.0))
+    knob_shadow = A.blur(A.shift(knob_disc, 4, 5), 7.0) * (1 - knob_disc)
+    col = col * (1 - knob_shadow[..., None] * 0.5)
 
     # broad top-left light fall-off and a soft vignette
     fall = 1.08 - 0.14 * (X / L.EDITOR_W * 0.6 + Y / L.EDITOR_H * 0.4)
@@ -289,13 +297,17 @@ def plate(seed, state):
     face = A.smoothstep(1.0, 1.04, edge_d)
     frame = 1.0 - face
 
+    # brushed along each side of the mitred frame
+    along_x = noise("grain-col").fbm(h, w, 1.5, 2, aspect=10.0)
+    along_y = noise("grain-col-v").fbm(h, w, 15.0, 2, aspect=0.1)
+    vertical_side = (np.minimum(X, w - X) / bx) < (np.minimum(Y, h - Y) / by)
+    grain = np.where(vertical_side, along_y, along_x)
     height = np.zeros((h, w), A.F)
     height += A.smoothstep(0.0, 0.35, edge_d) * 10.0            # bevelled outer edge
     height -= A.smoothstep(0.85, 1.02, edge_d) * 10.0           # step down to the face
-    height += noise("grain").fbm(h, w, 3, 2, aspect=8.0) * 0.25
+    height += grain * 0.25
     diffuse, spec = A.relief(height, 1.0, 24)
 
-    grain = noise("grain-col").fbm(h, w, 1.5, 2, aspect=10.0)
     wear_n = noise("wear").fbm(h, w, 40, 5)
     frame_col = np.broadcast_to(A.rgb((66, 62, 56)), (h, w, 3)) * (1 + grain * 0.06)[..., None]
     worn = A.smoothstep(0.35, 0.7, wear_n) * A.smoothstep(0.45, 0.1, edge_d)

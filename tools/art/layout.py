@@ -9,8 +9,10 @@ EDITOR_W, EDITOR_H = 1400, 700
 WINDOW = (38, 103, 1361, 280)          # recessed window opening
 SPECTRUM = (43, 111, 1357, 278)
 SEAM_Y = 614                            # seam above the bottom band
-SCREWS = [(19, 19), (1381, 19), (19, 681), (1381, 681)]
-SCREW_R = 7.0
+# inset so that the top-right one clears the CLIP caption and the bottom-right
+# one the resize grip's hatch
+SCREWS = [(22, 22), (1378, 22), (22, 678), (1378, 678)]
+SCREW_R = 7.5
 
 # name, centre x, centre y, radius, compact, label, sublabel, accent
 KNOBS = [
