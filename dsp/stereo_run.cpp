@@ -105,9 +105,14 @@ void curveResiduals(const double (&u)[N], double w, double bite, double t0, doub
 struct Decimators {
   DecimatorSum<2> standard;
   DecimatorSum<8> high;
+  int calls = 0;
+  // Called after each of stage A's 40 library calls: ten High taps after every second
+  // call, and the short Standard sum in one piece half-way.
   void slice() {
-    high.advance(5);
-    standard.advance(2);
+    ++calls;
+    if (calls & 1) return;
+    high.advance(10);
+    if (calls == 20) standard.finish();
   }
 };
 
