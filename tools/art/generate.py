@@ -17,7 +17,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("generate.py needs numpy and Pillow: run scripts/install-deps.sh and use "
+             "Debian's /usr/bin/python3")
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
@@ -386,6 +390,15 @@ def main(argv=None):
                    help="Roboto Regular, for the captions of the preview")
     args = p.parse_args(argv)
 
+    if args.preview and not args.font.is_file():
+        print(f"preview needs Roboto Regular, not found at {args.font} "
+              "(Debian package fonts-roboto, or pass --font)", file=sys.stderr)
+        return 2
+
+    if not args.out.is_dir():
+        print(f"output folder {args.out} does not exist", file=sys.stderr)
+        return 2
+
     images = render(args.seed)
     encoded = {name: A.png_bytes(px) for name, px in images.items()}
 
@@ -405,9 +418,6 @@ def main(argv=None):
         print(f"{len(encoded)} images reproduced byte for byte")
         return 0
 
-    if not args.out.is_dir():
-        print(f"output folder {args.out} does not exist", file=sys.stderr)
-        return 2
     for name, data in encoded.items():
         write_atomic(args.out / name, data)
         print(f"wrote {args.out / name} ({len(data)} bytes)")
