@@ -35,9 +35,9 @@ bool readFile(Input& input) {
 
 bool needsEscape(unsigned char c) {
   // Printable ASCII goes in as is, except the characters that end or escape a
-  // literal, '?' (trigraph-proof) and digits, which could extend a preceding
-  // octal escape.
-  return c < 0x20 || c > 0x7e || c == '"' || c == '\\' || c == '?' || (c >= '0' && c <= '9');
+  // literal and '?' (trigraph-proof). Escapes always have three octal digits,
+  // so a digit after one is never taken as part of it.
+  return c < 0x20 || c > 0x7e || c == '"' || c == '\\' || c == '?';
 }
 
 void writeLiteral(std::ostream& out, const std::vector<unsigned char>& bytes) {

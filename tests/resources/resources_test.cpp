@@ -4,11 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "resources/embedded_resources.h"
 
@@ -64,6 +67,24 @@ TEST(EmbeddedResources, EveryFileIsFoundByItsName) {
     EXPECT_GT(resource->bytes.size(), 1000u) << name;
   }
   EXPECT_EQ(tovik::embeddedResources().size(), kFileNames.size());
+}
+
+// The build turns the files into source text; any slip in escaping shows here.
+TEST(EmbeddedResources, BytesEqualTheSourceFiles) {
+  const std::pair<std::string_view, std::string> sources[] = {
+      {"background-relic-v1.png", TOVIK_RESOURCE_DIR "/background-relic-v1.png"},
+      {"knob-face-relic-v1.png", TOVIK_RESOURCE_DIR "/knob-face-relic-v1.png"},
+      {"button-states-relic-v1.png", TOVIK_RESOURCE_DIR "/button-states-relic-v1.png"},
+      {"Roboto-Regular.ttf", TOVIK_FONT_FILE}};
+  for (const auto& [name, path] : sources) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const auto resource = findResource(name);
+    ASSERT_TRUE(resource) << name;
+    EXPECT_TRUE(std::ranges::equal(resource->bytes, file)) << name << " differs from " << path;
+  }
 }
 
 TEST(EmbeddedResources, WindowsUpperCaseNamesFindTheSameFiles) {
@@ -206,7 +227,7 @@ double meanLuminance(const Image& bg, double left, double top, double right, dou
   return sum / n;
 }
 
-TEST(Background, StaysDarkUnderTextAndInTheWindow) {
+TEST(BackgroundArt, StaysDarkUnderTextAndInTheWindow) {
   const Image bg = decode("background-relic-v1.png");
   ASSERT_EQ(bg.channels, 3);
   struct Area {
@@ -232,7 +253,7 @@ std::uint16_t be16(const unsigned char* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
-TEST(Font, IsTheRobotoRegularTrueTypeFace) {
+TEST(EmbeddedFont, IsTheRobotoRegularTrueTypeFace) {
   const auto font = findResource("Roboto-Regular.ttf");
   ASSERT_TRUE(font);
   const auto bytes = font->bytes;
