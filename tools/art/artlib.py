@@ -254,10 +254,6 @@ def paint(base, mask, color):
     return base + (rgb(color) - base) * m
 
 
-def layer(field, color):
-    return field[..., None] * rgb(color)
-
-
 # ------------------------------------------------------------ quantise
 
 def to_u8(img, noise, amount=1.0):

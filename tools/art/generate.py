@@ -60,7 +60,6 @@ def background(seed):
     x, y = A.grid(h, w, S)                     # editor units
     X = np.broadcast_to(x, (h, w))
     Y = np.broadcast_to(y, (h, w))
-    px = 1.0 / S                               # one pixel in editor units
     noise = lambda name: A.Noise(seed, "bg/" + name)  # noqa: E731
 
     calm = calm_mask(x, y, S)
@@ -69,7 +68,9 @@ def background(seed):
     plate_sd = A.sd_round_rect(X, Y, 0.5, 0.5, L.EDITOR_W - 0.5, L.EDITOR_H - 0.5, 7.0)
     edge_d = -plate_sd                          # distance inside from the plate edge
     edge_wobble = noise("edge").fbm(h, w, 60, 6) * 7.0 + noise("edge2").fbm(h, w, 9, 3) * 2.5
-    edge_wear = A.smoothstep(16.0, 4.0, edge_d + edge_wobble)
+    # the worn band is wide in places and thin in others, as handled edges wear
+    band = 11.0 + noise("band").fbm(h, w, 260, 2) * 9.0
+    edge_wear = A.smoothstep(band, band * 0.3, edge_d + edge_wobble)
     cx_d = np.minimum(X, L.EDITOR_W - X)
     cy_d = np.minimum(Y, L.EDITOR_H - Y)
     corner_d = np.sqrt(cx_d * cx_d + cy_d * cy_d)
@@ -322,7 +323,7 @@ def plate(seed, state):
     col = col * diffuse[..., None] + (spec * frame * 0.45)[..., None] * A.rgb((255, 240, 220))
 
     # recessed face: shadow under the top and left frame walls
-    inner = A.smoothstep(1.0, 1.6, edge_d - 0.0)
+    inner = A.smoothstep(1.0, 1.6, edge_d)
     occl = A.blur(A.shift(1.0 - face, 6, 7), 5.0) * face
     col = col * (1 - occl[..., None] * 0.6)
     col = col * (0.92 + 0.08 * inner)[..., None]
