@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/diagnostics_info.h"
 #include "host/lib/plugin_instance.h"
+#include "host/lib/spectrum_diagnostics.h"
 
 namespace tovik::cli {
 namespace {
@@ -147,6 +149,8 @@ void printInfo(const host::PluginModule& module, std::ostream& out) {
     out << "\nextensions offered:\n";
     for (const char* id : probedExtensionIds())
         if (plugin.getExtension(id) != nullptr) out << "  " << id << "\n";
+    if (const auto diagnostics = host::readSpectrumDiagnostics(plugin))
+        printSpectrumDiagnostics(*diagnostics, out);
     plugin.pumpCallback();
 }
 
