@@ -168,7 +168,7 @@ def background(seed):
     col = paint + (under - paint) * wear[..., None]
     col = A.paint(col, scratches * 0.6, (96, 90, 80))
 
-    # window floor: near-black, a faint cool sheen toward the top
+    # window floor: near-black with a trace of the paint's mottling
     win_floor = A.rgb((9, 9, 9))[None, None, :] * (1.0 + fine[..., None] * 0.06 +
                                                    mott[..., None] * 0.05)
     col = col + (win_floor - col) * floor[..., None]
@@ -184,9 +184,8 @@ def background(seed):
     col = col * (1 - screw_ring[..., None] * 0.55)
 
     # --- light
-    shade = diffuse
     gloss = (0.10 + 0.30 * (1 - wear) * (1 - floor) + 0.6 * screw_heads + 0.3 * lip)
-    col = col * shade[..., None] + (spec * gloss)[..., None] * A.rgb((255, 240, 220)) * 0.5
+    col = col * diffuse[..., None] + (spec * gloss)[..., None] * A.rgb((255, 240, 220)) * 0.5
 
     # cast shadows: window lip onto the floor, screw heads onto the plate
     occluder = 1.0 - floor
