@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
+
 #include "host/cli/param_values.h"
 #include "host/cli/progress.h"
 #include "host/cli/render_loop.h"
@@ -121,6 +123,14 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath) {
         throw UsageError("the output '" + cmd.output + "' is the input file; choose another output");
     if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
         throw UsageError("--save-state must name a file other than the input and the output");
+
+    for (const std::string* path : {&cmd.output, &cmd.stateOut}) {
+        if (path->empty()) continue;
+        const auto dir = std::filesystem::path(*path).parent_path();
+        std::error_code ec;
+        if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
+            throw UsageError("cannot write '" + *path + "': no folder '" + dir.string() + "'");
+    }
 
     const LoadedAudio loaded = readAudioFile(cmd.input);
     const SampleFormat format = cmd.format.value_or(loaded.format);
