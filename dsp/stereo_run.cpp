@@ -27,48 +27,78 @@ template <int F>
 struct InterpolatorSums {
   static constexpr int L = OversampledShaper<F>::kLength;
   static constexpr int kTaps = (L - 1) / F + 1;  // phase 0 has one tap more than the others
-  const double* left;
-  const double* right;
   const v2d* gain;
-  int pos;
-  int m = 0;
+  v2d h[kTaps];  // the real input samples, newest first: upHistory at pos - m*F
   v2d u[F] = {};
+  int m = 0;
 
-  void phaseZero() {
-    for (int mm = 0; mm < kTaps; ++mm) u[0] = u[0] + gain[mm * F] * history(mm);
-  }
-  void advanceRest(int steps) {
-    const int end = m + steps < kTaps - 1 ? m + steps : kTaps - 1;
-    for (; m < end; ++m) {
-      const v2d h = history(m);
-      for (int p = 1; p < F; ++p) u[p] = u[p] + gain[m * F + p] * h;
+  InterpolatorSums(const double* left, const double* right, const v2d* g, int pos) : gain(g) {
+    int j = pos;
+    for (int mm = 0; mm < kTaps; ++mm) {
+      h[mm] = pairAt(left, right, j);
+      j -= F;
+      if (j < 0) j += L;
     }
   }
-  v2d history(int mm) const {
-    int j = pos - mm * F;
-    if (j < 0) j += L;
-    return pairAt(left, right, j);
+  void phaseZero() {
+    v2d acc = u[0];
+    for (int mm = 0; mm < kTaps; ++mm) acc = acc + gain[mm * F] * h[mm];
+    u[0] = acc;
+  }
+  template <int S>
+  void advanceRest() {
+    v2d acc[F - 1];
+    for (int p = 1; p < F; ++p) acc[p - 1] = u[p];
+#pragma GCC unroll 8
+    for (int step = 0; step < S; ++step) {
+      if (m >= kTaps - 1) break;
+      for (int p = 1; p < F; ++p) acc[p - 1] = acc[p - 1] + gain[m * F + p] * h[m];
+      ++m;
+    }
+    for (int p = 1; p < F; ++p) u[p] = acc[p - 1];
   }
 };
 
-// The decimator's ascending-k sum of one path, advanced a few taps at a time.
+// The decimator's ascending-k sum of one path, advanced a few taps at a time. Tap k reads
+// slot pos - k, i.e. the history backwards from pos, wrapping once from 0 to L - 1.
 template <int F>
 struct DecimatorSum {
   static constexpr int L = OversampledShaper<F>::kLength;
   const double* left;
   const double* right;
   const v2d* kernel;
-  int pos;
+  int j;  // slot of the next tap
   int k = 0;
   v2d acc = {0.0, 0.0};
 
-  void advance(int taps) {
-    const int end = k + taps < L ? k + taps : L;
-    const int unwrapped = end < pos + 1 ? end : pos + 1;  // k <= pos reads pos - k directly
-    for (; k < unwrapped; ++k) acc = acc + pairAt(left, right, pos - k) * kernel[k];
-    for (; k < end; ++k) acc = acc + pairAt(left, right, pos - k + L) * kernel[k];
+  DecimatorSum(const double* l, const double* r, const v2d* kern, int pos)
+      : left(l), right(r), kernel(kern), j(pos) {}
+
+  void tap() {
+    acc = acc + pairAt(left, right, j) * kernel[k];
+    ++k;
+    j = (j == 0) ? L - 1 : j - 1;
   }
-  void finish() { advance(L); }
+  // Exactly N taps (or what is left), unrolled when the slice does not wrap.
+  template <int N>
+  void advance() {
+    if (k + N <= L && j >= N - 1) {
+      const double* l = left + j;
+      const double* r = right + j;
+      const v2d* kern = kernel + k;
+#pragma GCC unroll 16
+      for (int t = 0; t < N; ++t) acc = acc + v2d{l[-t], r[-t]} * kern[t];
+      k += N;
+      j -= N;
+      if (j < 0) j += L;
+      return;
+    }
+    for (int t = 0; t < N && k < L; ++t) tap();
+  }
+  void finish() {
+    while (k + 8 <= L) advance<8>();
+    while (k < L) tap();
+  }
 };
 
 // The curve for N values, in two passes so that the library calls of different values are
@@ -111,7 +141,7 @@ struct Decimators {
   void slice() {
     ++calls;
     if (calls & 1) return;
-    high.advance(10);
+    high.advance<10>();
     if (calls == 20) standard.finish();
   }
 };
@@ -185,15 +215,15 @@ void SaturatorEngine::stereoStageA(double inL, double inR, bool cachedPow, Stere
   InterpolatorSums<2> inStd{a.standard.upHistory, b.standard.upHistory, pairs_.standardGain, posStd};
   InterpolatorSums<8> inHigh{a.high.upHistory, b.high.upHistory, pairs_.highGain, posHigh};
   inStd.phaseZero();
-  inStd.advanceRest(InterpolatorSums<2>::kTaps);
+  inStd.advanceRest<InterpolatorSums<2>::kTaps>();
   inHigh.phaseZero();
 
   const double u0[4] = {inStd.u[0][0], inStd.u[0][1], inHigh.u[0][0], inHigh.u[0][1]};
   curveResiduals(u0, w, bite, t0, s.r0, [&] {
-    inHigh.advanceRest(3);
+    inHigh.advanceRest<3>();
     between();
   });
-  inHigh.advanceRest(InterpolatorSums<8>::kTaps);
+  inHigh.advanceRest<InterpolatorSums<8>::kTaps>();
 
   double u[16];
   u[0] = inStd.u[1][0];
