@@ -41,7 +41,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (const auto* render = std::get_if<RenderCommand>(&command)) {
-        runRenderCommand(*render, pluginOrDefault(render->pluginPath));
+        runRenderCommand(*render, pluginOrDefault(render->pluginPath), std::cout);
         return 0;
     }
     const auto& demo = std::get<DemoCommand>(command);

@@ -118,7 +118,7 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
     return result;
 }
 
-void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath) {
+void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, std::ostream& out) {
     if (sameFile(cmd.input, cmd.output))
         throw UsageError("the output '" + cmd.output + "' is the input file; choose another output");
     if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
@@ -153,6 +153,10 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath) {
     const RenderResult result = renderWithPlugin(module, loaded.audio, setup);
     writeAudioFileAtomically(cmd.output, result.output, format, container);
     if (result.state) writeBytesAtomically(cmd.stateOut, *result.state);
+
+    out << "wrote " << cmd.output << ": " << result.output.channels.size() << " ch, " << result.output.sampleRate
+        << " Hz, " << result.output.frames() << " frames, " << sampleFormatName(format) << "; latency "
+        << result.latency << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
 }
 
 }  // namespace tovik::cli

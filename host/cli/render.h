@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
 
 // `tovik render`: everything checked before anything is written; files are
 // replaced atomically.
-void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath);
+// Prints one summary line to out on success.
+void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, std::ostream& out);
 
 }  // namespace tovik::cli

@@ -9,7 +9,10 @@
 namespace tovik::host {
 namespace {
 
+constexpr char kAudioPorts[] = "clap.audio-ports";
+constexpr char kAudioPortsConfig[] = "clap.audio-ports-config";
 constexpr char kGui[] = "clap.gui";
+constexpr char kState[] = "clap.state";
 constexpr char kLatency[] = "clap.latency";
 constexpr char kLog[] = "clap.log";
 constexpr char kParams[] = "clap.params";
@@ -146,6 +149,24 @@ Host::Host(HostConfig config) : config_(std::move(config)), mainThread_(std::thi
         return false;
     });
 
+    audioPorts_.is_rescan_flag_supported = pick(c, kAudioPorts, "is_rescan_flag_supported",
+                                                +[](const clap_host_t*, uint32_t) { return true; });
+    audioPorts_.rescan = pick(c, kAudioPorts, "rescan", +[](const clap_host_t* h, uint32_t flags) {
+        Host& host = self(h);
+        host.requireMainThread("audio-ports rescan");
+        host.record([&](HostCalls& calls) { calls.audioPortsRescans.push_back(flags); });
+    });
+    audioPortsConfig_.rescan = pick(c, kAudioPortsConfig, "rescan", +[](const clap_host_t* h) {
+        Host& host = self(h);
+        host.requireMainThread("audio-ports-config rescan");
+        host.record([](HostCalls& calls) { ++calls.audioPortsConfigRescans; });
+    });
+    state_.mark_dirty = pick(c, kState, "mark_dirty", +[](const clap_host_t* h) {
+        Host& host = self(h);
+        host.requireMainThread("state mark_dirty");
+        host.record([](HostCalls& calls) { ++calls.stateMarkedDirty; });
+    });
+
     posixFd_.register_fd = pick(c, kPosixFd, "register_fd", +[](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
         Host& host = self(h);
         host.requireMainThread("register_fd");
@@ -189,6 +210,9 @@ const void* Host::getExtension(const clap_host_t* h, const char* id) {
     if (ext == CLAP_EXT_GUI) return offer(kGui, &host.gui_);
     if (ext == CLAP_EXT_TIMER_SUPPORT) return offer(kTimer, &host.timerSupport_);
     if (ext == CLAP_EXT_POSIX_FD_SUPPORT) return offer(kPosixFd, &host.posixFd_);
+    if (ext == CLAP_EXT_AUDIO_PORTS) return offer(kAudioPorts, &host.audioPorts_);
+    if (ext == CLAP_EXT_AUDIO_PORTS_CONFIG) return offer(kAudioPortsConfig, &host.audioPortsConfig_);
+    if (ext == CLAP_EXT_STATE) return offer(kState, &host.state_);
     return nullptr;
 }
 

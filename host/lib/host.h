@@ -37,6 +37,9 @@ struct HostCalls {
     int guiShowRequests = 0;
     int guiHideRequests = 0;
     std::vector<bool> guiClosed;  // was_destroyed of each call
+    std::vector<std::uint32_t> audioPortsRescans;  // flags of each call
+    int audioPortsConfigRescans = 0;
+    int stateMarkedDirty = 0;
     int timerRegistrations = 0;
     int timerUnregistrations = 0;
     // Calls made on a thread the CLAP rules do not allow for them.
@@ -98,6 +101,9 @@ private:
     clap_host_gui_t gui_{};
     clap_host_timer_support_t timerSupport_{};
     clap_host_posix_fd_support_t posixFd_{};
+    clap_host_audio_ports_t audioPorts_{};
+    clap_host_audio_ports_config_t audioPortsConfig_{};
+    clap_host_state_t state_{};
 
     const clap_plugin_t* plugin_ = nullptr;
     std::thread::id mainThread_;

@@ -21,6 +21,9 @@ const std::map<std::string, std::vector<std::string>>& knownFunctions() {
         {"clap.gui", {"resize_hints_changed", "request_resize", "request_show", "request_hide", "closed"}},
         {"clap.timer-support", {"register_timer", "unregister_timer"}},
         {"clap.posix-fd-support", {"register_fd", "modify_fd", "unregister_fd"}},
+        {"clap.audio-ports", {"is_rescan_flag_supported", "rescan"}},
+        {"clap.audio-ports-config", {"rescan"}},
+        {"clap.state", {"mark_dirty"}},
     };
     return known;
 }

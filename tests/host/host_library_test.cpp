@@ -80,6 +80,20 @@ TEST(HostLibrary, RecordsLogCallbacksAndTimers) {
     EXPECT_EQ(report(plugin).timerTicks, 2);
 }
 
+TEST(HostLibrary, RegisteredFdsReachThePluginWhenReady) {
+    PluginModule module(PROBE_PLUGIN_PATH);
+    PluginInstance plugin(module);
+    ASSERT_TRUE(plugin.init());
+    ASSERT_EQ(plugin.host().fds().size(), 1u);
+    const int writeFd = report(plugin).pipeWriteFd;
+    ASSERT_GE(writeFd, 0);
+    EXPECT_EQ(plugin.host().pumpFds(), 0);  // nothing to read yet
+    ASSERT_EQ(write(writeFd, "x", 1), 1);
+    EXPECT_EQ(plugin.host().pumpFds(), 1);
+    EXPECT_EQ(report(plugin).fdReads, 1);
+    EXPECT_EQ(plugin.host().pumpFds(), 0);  // drained
+}
+
 TEST(HostLibrary, DestroyUnregistersTimers) {
     PluginModule module(PROBE_PLUGIN_PATH);
     auto plugin = std::make_unique<PluginInstance>(module);
@@ -88,6 +102,7 @@ TEST(HostLibrary, DestroyUnregistersTimers) {
     EXPECT_TRUE(plugin->host().timers().empty());
     EXPECT_EQ(plugin->host().calls().timerUnregistrations, 1);
     EXPECT_EQ(plugin->pumpTimers(), 0);  // no plug-in left to call
+    EXPECT_TRUE(plugin->host().fds().empty());
 }
 
 TEST(HostLibrary, SwitchesLeaveOutExtensionsAndFunctions) {

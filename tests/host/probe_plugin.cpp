@@ -2,6 +2,8 @@
 // kProbeLatency frames; parameter events apply at the start of their block,
 // so the output shows exactly where a host starts a block. It reports what
 // the host told it through a test extension.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,8 @@ struct Probe {
     const clap_host_thread_check_t* threadCheck = nullptr;
     const clap_host_log_t* log = nullptr;
     const clap_host_timer_support_t* timers = nullptr;
+    const clap_host_posix_fd_support_t* fds = nullptr;
+    int pipeFds[2] = {-1, -1};
     double gain = 1.0;
     double phase = 0.0;
     std::uint32_t channels = 2;
@@ -176,6 +180,11 @@ const clap_plugin_state_t kStateExt{
 const clap_plugin_timer_support_t kTimerExt{
     [](const clap_plugin_t* pl, clap_id) { ++self(pl).report.timerTicks; }};
 
+const clap_plugin_posix_fd_support_t kFdExt{[](const clap_plugin_t* pl, int fd, clap_posix_fd_flags_t flags) {
+    char buffer[64];
+    if ((flags & CLAP_POSIX_FD_READ) && read(fd, buffer, sizeof(buffer)) > 0) ++self(pl).report.fdReads;
+}};
+
 const ProbeReportExtension kReportExt{
     [](const void* pl) -> const ProbeReport* { return &self(static_cast<const clap_plugin_t*>(pl)).report; }};
 
@@ -197,6 +206,11 @@ bool probeInit(const clap_plugin_t* pl) {
     }
     p.report.channels = p.channels;
     if (p.timers != nullptr && p.timers->register_timer != nullptr) p.timers->register_timer(p.host, 20, &p.timerId);
+    p.fds = static_cast<const clap_host_posix_fd_support_t*>(ext(CLAP_EXT_POSIX_FD_SUPPORT));
+    if (p.fds != nullptr && p.fds->register_fd != nullptr && pipe(p.pipeFds) == 0) {
+        p.fds->register_fd(p.host, p.pipeFds[0], CLAP_POSIX_FD_READ);
+        p.report.pipeWriteFd = p.pipeFds[1];
+    }
     if (p.log != nullptr && p.log->log != nullptr) p.log->log(p.host, CLAP_LOG_INFO, "probe initialised");
     if (p.host->request_callback != nullptr) p.host->request_callback(p.host);
     return true;
@@ -206,6 +220,11 @@ void probeDestroy(const clap_plugin_t* pl) {
     Probe* p = &self(pl);
     if (p->timers != nullptr && p->timers->unregister_timer != nullptr && p->timerId != CLAP_INVALID_ID)
         p->timers->unregister_timer(p->host, p->timerId);
+    if (p->pipeFds[0] >= 0) {
+        if (p->fds->unregister_fd != nullptr) p->fds->unregister_fd(p->host, p->pipeFds[0]);
+        close(p->pipeFds[0]);
+        close(p->pipeFds[1]);
+    }
     delete p;
 }
 
@@ -257,6 +276,7 @@ const void* probeExtension(const clap_plugin_t*, const char* id) {
     if (ext == CLAP_EXT_PARAMS) return &kParamsExt;
     if (ext == CLAP_EXT_STATE) return &kStateExt;
     if (ext == CLAP_EXT_TIMER_SUPPORT) return &kTimerExt;
+    if (ext == CLAP_EXT_POSIX_FD_SUPPORT) return &kFdExt;
     if (ext == kProbeReportExt) return &kReportExt;
     return nullptr;
 }
@@ -267,6 +287,7 @@ const clap_plugin_t* createProbe(const clap_plugin_factory_t*, const clap_host_t
     if (p == nullptr) return nullptr;
     p->host = host;
     p->report.renderMode = -1;
+    p->report.pipeWriteFd = -1;
     p->plugin = {&kDescriptor, p, probeInit, probeDestroy, probeActivate,
                  [](const clap_plugin_t*) {},
                  [](const clap_plugin_t*) { return true; },

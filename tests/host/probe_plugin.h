@@ -19,6 +19,8 @@ struct ProbeReport {
     std::int32_t maxBlockFrames;
     std::int32_t renderMode;             // -1 until set
     std::uint32_t channels;              // of the selected configuration
+    std::int32_t pipeWriteFd;            // write here to wake the probe's registered fd; -1 if none
+    std::int32_t fdReads;                // on_fd calls that found data
 };
 
 struct ProbeReportExtension {
