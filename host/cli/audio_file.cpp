@@ -69,6 +69,15 @@ int toLeftJustifiedInt(double x, int bits) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// libsndfile's messages carry a "System error : " prefix and a final full stop.
+std::string sndfileError(SNDFILE* file) {
+    std::string text = sf_strerror(file);
+    const std::string prefix = "System error : ";
+    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
 class TempFile {
 public:
     explicit TempFile(const std::string& target) {
@@ -115,7 +124,7 @@ private:
 LoadedAudio readAudioFile(const std::string& path) {
     SF_INFO info{};
     SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) throw AudioFileError("cannot read " + quoted(path) + ": " + sf_strerror(nullptr));
+    if (!file) throw AudioFileError("cannot read " + quoted(path) + ": " + sndfileError(nullptr));
     if (info.channels < 1 || info.channels > 2)
         throw AudioFileError(quoted(path) + " has " + std::to_string(info.channels) +
                              " channels; only mono and stereo files can be rendered");
@@ -138,7 +147,7 @@ LoadedAudio readAudioFile(const std::string& path) {
                     chunk[static_cast<std::size_t>(i * info.channels + c)]);
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        throw AudioFileError("cannot read " + quoted(path) + ": " + sf_strerror(file.get()));
+        throw AudioFileError("cannot read " + quoted(path) + ": " + sndfileError(file.get()));
     return loaded;
 }
 
@@ -176,7 +185,7 @@ void writeAudioFileAtomically(const std::string& path, const AudioData& audio, S
     TempFile temp(path);
     {
         SndfilePtr file(sf_open_fd(temp.fd(), SFM_WRITE, &info, SF_FALSE));
-        if (!file) throw AudioFileError("cannot write " + quoted(path) + ": " + sf_strerror(nullptr));
+        if (!file) throw AudioFileError("cannot write " + quoted(path) + ": " + sndfileError(nullptr));
         const int bits = integerBits(format);
         const std::size_t channels = audio.channels.size();
         const std::size_t frames = audio.frames();
@@ -198,7 +207,7 @@ void writeAudioFileAtomically(const std::string& path, const AudioData& audio, S
                 written = sf_writef_double(file.get(), doubles.data(), static_cast<sf_count_t>(n));
             }
             if (written != static_cast<sf_count_t>(n))
-                throw AudioFileError("cannot write " + quoted(path) + ": " + sf_strerror(file.get()));
+                throw AudioFileError("cannot write " + quoted(path) + ": " + sndfileError(file.get()));
         }
         // Closing writes the header; a failure here would leave a broken file.
         if (sf_close(file.release()) != 0) throw AudioFileError("cannot write " + quoted(path));

@@ -65,13 +65,16 @@ double ParamResolver::hostValue(const host::ParamInfo& param, const std::string&
     if (stepped && param.maxValue - param.minValue <= 1000.0) {
         // Stepped parameters carry plain values: offer their display texts
         // (any letter case) and their whole numbers.
-        std::string choices;
+        std::vector<std::string> shownTexts;
         for (double v = std::ceil(param.minValue); v <= param.maxValue; v += 1.0) {
             const auto shown = plugin_.valueToText(param.id, v);
             if (!shown) continue;
             if (lower(trim(*shown)) == lower(text)) return v;
-            choices += (choices.empty() ? "" : ", ") + trim(*shown);
+            shownTexts.push_back(trim(*shown));
         }
+        std::string choices;
+        for (std::size_t i = 0; i < shownTexts.size(); ++i)
+            choices += (i == 0 ? "" : i + 1 == shownTexts.size() ? " or " : ", ") + shownTexts[i];
         const auto number = leadingNumber(text);
         if (number && number->rest.empty() && isWhole(number->value) && number->value >= param.minValue &&
             number->value <= param.maxValue)

@@ -126,8 +126,9 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
 
     for (const std::string* path : {&cmd.output, &cmd.stateOut}) {
         if (path->empty()) continue;
-        const auto dir = std::filesystem::path(*path).parent_path();
         std::error_code ec;
+        if (std::filesystem::is_directory(*path, ec)) throw UsageError("cannot write '" + *path + "': it is a folder");
+        const auto dir = std::filesystem::path(*path).parent_path();
         if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
             throw UsageError("cannot write '" + *path + "': no folder '" + dir.string() + "'");
     }

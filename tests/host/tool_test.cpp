@@ -112,6 +112,7 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         {"output is the input", {"render", in, in}, "is the input"},
         {"output is a hard link of the input", {"render", in, dir.path("link.wav")}, "is the input"},
         {"format the file type cannot hold", {"render", in, dir.path("out.flac"), "--format", "f64"}, "cannot write"},
+        {"output is a folder", {"render", in, dir.dir()}, "is a folder"},
         {"output folder missing", {"render", in, dir.path("nodir/out.wav")}, "no folder"},
         {"missing state file", {"render", in, out, "--state", dir.path("nostate")}, "cannot read"},
         {"bad option", {"render", in, out, "--blok", "3"}, "unknown option"},
