@@ -124,10 +124,12 @@ bool SpectrumAnalyzer::analyze(DiagnosticsRing& ring, double now, bool differenc
 
 void SpectrumAnalyzer::computeSpectra(double h, bool differenceView) {
   const double channelCount = static_cast<double>(channels);
+  // Records carry at most two channels; the bound only guards the record's arrays.
+  const std::uint32_t channelsInRecord = std::min<std::uint32_t>(channels, 2);
   for (int pass = 0; pass < 2; ++pass) {
     std::fill(std::begin(accumulator), std::end(accumulator), 0.0);
 
-    for (std::uint32_t c = 0; c < channels; ++c) {
+    for (std::uint32_t c = 0; c < channelsInRecord; ++c) {
       // Oldest sample first; the peak v keeps the transform input within +-1.
       double v = 1.0;
       for (int k = 0; k < kFftSize; ++k) {
