@@ -199,7 +199,7 @@ MemoryIn::MemoryIn(std::vector<unsigned char> data, uint64_t pieceSize)
     auto* self = static_cast<MemoryIn*>(s->ctx);
     const uint64_t n = std::min<uint64_t>({size, self->piece, self->bytes.size() - self->pos});
     if (self->errorAtByte >= 0 && self->pos + n >= static_cast<uint64_t>(self->errorAtByte)) return -1;
-    std::memcpy(buffer, self->bytes.data() + self->pos, n);
+    if (n > 0) std::memcpy(buffer, self->bytes.data() + self->pos, n);
     self->pos += n;
     return static_cast<int64_t>(n);
   };
