@@ -73,6 +73,9 @@ void BlockBuffers::run(const clap_process_t& process, Hook hook, void* context) 
     }
     start += n;
   } while (start < total);
+
+  // The channels written here are no longer constant, whatever the host marked.
+  if (channels > 0) out->constant_mask &= ~((uint64_t{1} << channels) - 1);
 }
 
 }  // namespace tovik

@@ -13,9 +13,12 @@
 namespace tovik {
 namespace {
 
-// The current descriptor: set by init, cleared by deinit. CLAP calls those on the main
-// thread, but create_plugin may come from elsewhere, hence the atomic.
+// The current descriptor: set by the first init, cleared by the matching last deinit.
+// Counting the calls keeps the descriptor alive while any loader of the library still
+// uses it: the same library opened twice shares these globals, and instances of the first
+// opener point at the descriptor. create_plugin may come from any thread, hence the atomic.
 std::atomic<const clap_plugin_descriptor_t*> gDescriptor{nullptr};
+int gInitCount = 0;
 
 std::mutex& creationLock() {
   static std::mutex lock;  // thread-safe one-time initialisation
@@ -23,13 +26,21 @@ std::mutex& creationLock() {
 }
 
 bool entryInit(const char* /*pluginPath*/) {
-  const clap_plugin_descriptor_t* fresh = makeDescriptor();
-  if (fresh == nullptr) return false;
-  freeDescriptor(gDescriptor.exchange(fresh));
+  std::lock_guard<std::mutex> lock(creationLock());
+  if (gInitCount == 0) {
+    const clap_plugin_descriptor_t* fresh = makeDescriptor();
+    if (fresh == nullptr) return false;
+    gDescriptor.store(fresh);
+  }
+  ++gInitCount;
   return true;
 }
 
-void entryDeinit() { freeDescriptor(gDescriptor.exchange(nullptr)); }
+void entryDeinit() {
+  std::lock_guard<std::mutex> lock(creationLock());
+  if (gInitCount == 0) return;  // unbalanced: nothing to release
+  if (--gInitCount == 0) freeDescriptor(gDescriptor.exchange(nullptr));
+}
 
 uint32_t factoryCount(const clap_plugin_factory_t*) { return 1; }
 

@@ -40,14 +40,22 @@ TEST(Entry, DescriptorExistsOnlyBetweenInitAndDeinit) {
   EXPECT_EQ(f->get_plugin_descriptor(f, 1), nullptr);
   EXPECT_EQ(f->get_plugin_descriptor(f, 0xFFFFFFFFu), nullptr);
 
-  // A second init replaces the descriptor; it still describes the same plug-in.
+  // Init and deinit are counted: the descriptor lives until the last deinit, so a second
+  // loader of the library cannot pull it from under the first one's instances.
   ASSERT_TRUE(clap_entry.init(""));
-  ASSERT_NE(f->get_plugin_descriptor(f, 0), nullptr);
-  EXPECT_STREQ(f->get_plugin_descriptor(f, 0)->id, "org.Velmora.Tovik");
+  EXPECT_EQ(f->get_plugin_descriptor(f, 0), d);
+  const clap_plugin_t* p = f->create_plugin(f, host.clapHost(), "org.Velmora.Tovik");
+  ASSERT_NE(p, nullptr);
+  clap_entry.deinit();
+  EXPECT_EQ(f->get_plugin_descriptor(f, 0), d);
+  EXPECT_STREQ(p->desc->id, "org.Velmora.Tovik");
+  p->destroy(p);
 
   clap_entry.deinit();
   EXPECT_EQ(f->get_plugin_descriptor(f, 0), nullptr);
   EXPECT_EQ(f->create_plugin(f, host.clapHost(), "org.Velmora.Tovik"), nullptr);
+  clap_entry.deinit();  // one too many: harmless
+  EXPECT_EQ(f->get_plugin_descriptor(f, 0), nullptr);
 }
 
 TEST(Entry, DescriptorFields) {

@@ -230,10 +230,12 @@ TEST_F(ProcessTest, ChannelsBeyondTwoAreLeftAlone) {
   ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 128));
   AudioBlock block(3, 128);
   std::fill(block.out64[2].begin(), block.out64[2].end(), 0.125);
+  block.output.constant_mask = 0b111;  // stale marks from the host
   std::mt19937 rng(5);
   fillNoise(block, rng);
   in.plugin->process(in.plugin, &block.process);
   for (double v : block.out64[2]) ASSERT_EQ(v, 0.125);
+  EXPECT_EQ(block.output.constant_mask, 0b100u);  // the written channels vary now
 }
 
 // Buffers a careless host might hand over: nothing crashes, nothing is written out of bounds,
