@@ -9,7 +9,8 @@ namespace {
 constexpr int kSilenceSlot = 2 * kMaxChannels;
 constexpr int kSlots = kSilenceSlot + 1;
 
-const clap_audio_buffer_t* mainBuffer(const clap_audio_buffer_t* buffers, uint32_t count) {
+template <class Buffer>
+Buffer* mainBuffer(Buffer* buffers, uint32_t count) {
   return (buffers != nullptr && count > 0) ? &buffers[0] : nullptr;
 }
 
@@ -32,7 +33,7 @@ void BlockBuffers::release() {
 void BlockBuffers::run(const clap_process_t& process, Hook hook, void* context) {
   if (!storage_) return;
   const clap_audio_buffer_t* in = mainBuffer(process.audio_inputs, process.audio_inputs_count);
-  const clap_audio_buffer_t* out = mainBuffer(process.audio_outputs, process.audio_outputs_count);
+  clap_audio_buffer_t* out = mainBuffer(process.audio_outputs, process.audio_outputs_count);
 
   int connected = 0;
   if (out && (out->data64 || out->data32))

@@ -112,7 +112,6 @@ class PluginBinding {
 
   clap_plugin_t plugin_;
   HostProxy host_;
-  const clap_plugin_descriptor_t* descriptor_;
   int paramCount_;
   Param params_[kMaxParams];
   IoConfigs io_;
