@@ -45,7 +45,7 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
       s->outputs[1][i] = out[1];
       if (s->captured) s->capture->captureFrame(dry, proc, 2);
     };
-    engine.processStereoRun(ctx.inputs[0], ctx.inputs[1], nFrames, true, receive, &sink);
+    engine.processStereoRun(ctx.inputs[0], ctx.inputs[1], nFrames, receive, &sink);
   } else {
     for (int i = 0; i < nFrames; ++i) {
       double in[2] = {0.0, 0.0};

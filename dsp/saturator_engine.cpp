@@ -161,7 +161,7 @@ void SaturatorEngine::processSampleFast(const double* input, double* output, int
         t->processed[1] = proc[1];
       }
     };
-    processStereoRun(&input[0], &input[1], 1, true, sink, &target);
+    processStereoRun(&input[0], &input[1], 1, sink, &target);
     return;
   }
   FrameGains g = advanceControls();

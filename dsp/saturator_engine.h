@@ -71,8 +71,7 @@ class SaturatorEngine {
   // n stereo frames through the vector path, bit-identical to n processSample calls with
   // count 2. Requires channelsInStep(). The inputs of frame i+1 are read before the sink
   // receives frame i, so in-place buffers are safe.
-  void processStereoRun(const double* inL, const double* inR, int n, bool cachedPow, StereoSink sink,
-                        void* sinkContext);
+  void processStereoRun(const double* inL, const double* inR, int n, StereoSink sink, void* sinkContext);
   // True while both channels' circular positions agree (always, unless a mono frame ran
   // since the last reset).
   bool channelsInStep() const;
@@ -102,7 +101,7 @@ class SaturatorEngine {
                    double* processed);
   struct StereoStageA;
   template <class Work>
-  void stereoStageA(double inL, double inR, bool cachedPow, StereoStageA& s, Work&& between);
+  void stereoStageA(double inL, double inR, StereoStageA& s, Work&& between);
 };
 
 // Smoothed-value slots, in EngineParams order.

@@ -170,19 +170,13 @@ void KernelPairs::build(const ChannelState& ch) {
 }
 
 template <class Work>
-void SaturatorEngine::stereoStageA(double inL, double inR, bool cachedPow, StereoStageA& s, Work&& between) {
+void SaturatorEngine::stereoStageA(double inL, double inR, StereoStageA& s, Work&& between) {
   ChannelState& a = channelStates[0];
   ChannelState& b = channelStates[1];
   FrameGains g = advanceControls();
-  if (cachedPow) {
-    g.driveGain = driveCache_.get(g.driveExponent);
-    g.outputGain = outputCache_.get(g.outputExponent);
-    g.autoGain = autoCache_.get(g.autoExponent);
-  } else {
-    g.driveGain = std::pow(10.0, g.driveExponent);
-    g.outputGain = std::pow(10.0, g.outputExponent);
-    g.autoGain = std::pow(10.0, g.autoExponent);
-  }
+  g.driveGain = driveCache_.get(g.driveExponent);
+  g.outputGain = outputCache_.get(g.outputExponent);
+  g.autoGain = autoCache_.get(g.autoExponent);
   s.g = g;
   s.sMix = smoothed[kSmMix];
   s.sActive = smoothed[kSmActive];
@@ -251,14 +245,14 @@ void SaturatorEngine::stereoStageA(double inL, double inR, bool cachedPow, Stere
   a.high.position = b.high.position = nextHigh;
 }
 
-void SaturatorEngine::processStereoRun(const double* inL, const double* inR, int n, bool cachedPow,
-                                       StereoSink sink, void* sinkContext) {
+void SaturatorEngine::processStereoRun(const double* inL, const double* inR, int n, StereoSink sink,
+                                       void* sinkContext) {
   if (n <= 0) return;
   ChannelState& a = channelStates[0];
   ChannelState& b = channelStates[1];
   StereoStageA stages[2];
   auto noWork = [] {};
-  stereoStageA(inL[0], inR[0], cachedPow, stages[0], noWork);
+  stereoStageA(inL[0], inR[0], stages[0], noWork);
 
   for (int i = 0; i < n; ++i) {
     StereoStageA& s = stages[i & 1];
@@ -269,7 +263,7 @@ void SaturatorEngine::processStereoRun(const double* inL, const double* inR, int
 
     Decimators dec{{a.standard.residualHistory, b.standard.residualHistory, pairs_.standardKernel, s.posStd},
                    {a.high.residualHistory, b.high.residualHistory, pairs_.highKernel, s.posHigh}};
-    if (i + 1 < n) stereoStageA(inL[i + 1], inR[i + 1], cachedPow, stages[(i + 1) & 1], [&] { dec.slice(); });
+    if (i + 1 < n) stereoStageA(inL[i + 1], inR[i + 1], stages[(i + 1) & 1], [&] { dec.slice(); });
     dec.high.finish();
     dec.standard.finish();
 
