@@ -13,16 +13,30 @@ struct BindingCalls {
   }
 
   // clap_plugin
-  static bool init(const clap_plugin_t* p) { auto* s = self(p); return s && s->init(); }
-  static void destroy(const clap_plugin_t* p) { if (auto* s = self(p)) s->destroy(); }
+  static bool init(const clap_plugin_t* p) {
+    auto* s = self(p);
+    return s && s->init();
+  }
+  static void destroy(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->destroy();
+  }
   static bool activate(const clap_plugin_t* p, double sr, uint32_t minFrames, uint32_t maxFrames) {
     auto* s = self(p);
     return s && s->activate(sr, minFrames, maxFrames);
   }
-  static void deactivate(const clap_plugin_t* p) { if (auto* s = self(p)) s->deactivate(); }
-  static bool startProcessing(const clap_plugin_t* p) { auto* s = self(p); return s && s->startProcessing(); }
-  static void stopProcessing(const clap_plugin_t* p) { if (auto* s = self(p)) s->stopProcessing(); }
-  static void reset(const clap_plugin_t* p) { if (auto* s = self(p)) s->reset(); }
+  static void deactivate(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->deactivate();
+  }
+  static bool startProcessing(const clap_plugin_t* p) {
+    auto* s = self(p);
+    return s && s->startProcessing();
+  }
+  static void stopProcessing(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->stopProcessing();
+  }
+  static void reset(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->reset();
+  }
   static clap_process_status process(const clap_plugin_t* p, const clap_process_t* data) {
     auto* s = self(p);
     return s ? s->process(data) : CLAP_PROCESS_ERROR;
@@ -31,7 +45,9 @@ struct BindingCalls {
     auto* s = self(p);
     return s ? s->getExtension(id) : nullptr;
   }
-  static void onMainThread(const clap_plugin_t* p) { if (auto* s = self(p)) s->onMainThread(); }
+  static void onMainThread(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->onMainThread();
+  }
 
   // clap.state
   static bool stateSave(const clap_plugin_t* p, const clap_ostream_t* stream) {
@@ -121,7 +137,7 @@ struct BindingCalls {
   static constexpr clap_plugin_audio_ports_t kAudioPorts{portCount, portGet};
   static constexpr clap_plugin_audio_ports_config_t kAudioPortsConfig{configCount, configGet,
                                                                       configSelect};
-  static constexpr clap_plugin_params_t kParams{paramCount, paramInfo,   paramValue,
+  static constexpr clap_plugin_params_t kParams{paramCount,  paramInfo,   paramValue,
                                                 valueToText, textToValue, flush};
   static constexpr clap_plugin_timer_support_t kTimerSupport{onTimer};
 };

@@ -26,11 +26,13 @@ double getLittleEndian(const unsigned char* in) {
 }  // namespace
 
 bool saveParamState(const Param* params, int paramCount, const clap_ostream_t* stream) {
-  if (stream == nullptr || stream->write == nullptr || paramCount * kStateFieldSize > kMaxStateBytes)
+  if (stream == nullptr || stream->write == nullptr ||
+      paramCount * kStateFieldSize > kMaxStateBytes)
     return false;
   unsigned char bytes[kMaxStateBytes];
   const uint64_t size = uint64_t(paramCount) * kStateFieldSize;
-  for (int i = 0; i < paramCount; ++i) putLittleEndian(params[i].value(), bytes + i * kStateFieldSize);
+  for (int i = 0; i < paramCount; ++i)
+    putLittleEndian(params[i].value(), bytes + i * kStateFieldSize);
 
   uint64_t written = 0;
   while (written < size) {
@@ -62,7 +64,8 @@ StateLoadResult loadParamState(Param* params, int paramCount, const clap_istream
   const int fields = static_cast<int>(have / kStateFieldSize);
   // A damaged field makes the whole chunk suspect: refuse it before touching anything.
   for (int i = 0; i < fields; ++i) {
-    if (!std::isfinite(getLittleEndian(bytes + i * kStateFieldSize))) return StateLoadResult::kBadValue;
+    if (!std::isfinite(getLittleEndian(bytes + i * kStateFieldSize)))
+      return StateLoadResult::kBadValue;
   }
   for (int i = 0; i < fields; ++i) params[i].set(getLittleEndian(bytes + i * kStateFieldSize));
   return fields == paramCount ? StateLoadResult::kComplete : StateLoadResult::kShort;

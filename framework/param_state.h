@@ -13,10 +13,10 @@ inline constexpr int kStateFieldSize = 8;
 bool saveParamState(const Param* params, int paramCount, const clap_ostream_t* stream);
 
 enum class StateLoadResult {
-  kComplete,     // every field read and applied; extra bytes ignored
-  kShort,        // the complete leading fields applied, the rest unchanged
-  kReadError,    // nothing changed
-  kBadValue,     // a field holds NaN or an infinity: nothing changed
+  kComplete,   // every field read and applied; extra bytes ignored
+  kShort,      // the complete leading fields applied, the rest unchanged
+  kReadError,  // nothing changed
+  kBadValue,   // a field holds NaN or an infinity: nothing changed
 };
 
 // Reads the stream to its end and applies the fields.

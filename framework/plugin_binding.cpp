@@ -49,10 +49,12 @@ bool PluginBinding::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t
   onReset();
 
   const clap_host_latency_t* latency = host_.latency();
-  if (latencyChanged_.exchange(false) && latency && latency->changed) latency->changed(host_.host());
+  if (latencyChanged_.exchange(false) && latency && latency->changed)
+    latency->changed(host_.host());
 
   const clap_host_tail_t* tail = host_.tail();
-  if (tail && tail->changed == nullptr) host_.logMisbehaviour("clap_host_tail is partially implemented");
+  if (tail && tail->changed == nullptr)
+    host_.logMisbehaviour("clap_host_tail is partially implemented");
   hostHasTail_ = tail && tail->changed;
 
   active_.store(true);

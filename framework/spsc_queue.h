@@ -10,7 +10,8 @@ namespace tovik {
 
 template <class T, std::size_t Capacity>
 class SpscQueue {
-  static_assert(Capacity > 0 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
+  static_assert(Capacity > 0 && (Capacity & (Capacity - 1)) == 0,
+                "capacity must be a power of two");
 
  public:
   static constexpr std::size_t kCapacity = Capacity;

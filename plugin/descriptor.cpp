@@ -21,7 +21,8 @@ clap_plugin_descriptor_t* makeDescriptor() {
   d->manual_url = "";
   d->support_url = "";
   d->version = "2.0.0";
-  d->description = "Tovik experimental bus saturator - hold DELTA to audition the aligned difference";
+  d->description =
+      "Tovik experimental bus saturator - hold DELTA to audition the aligned difference";
   d->features = kFeatures;
   return d;
 }

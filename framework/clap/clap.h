@@ -3,12 +3,6 @@
 
 #include "framework/clap/entry.h"
 #include "framework/clap/events.h"
-#include "framework/clap/host.h"
-#include "framework/clap/plugin.h"
-#include "framework/clap/process.h"
-#include "framework/clap/stream.h"
-#include "framework/clap/version.h"
-
 #include "framework/clap/ext/audio_ports.h"
 #include "framework/clap/ext/audio_ports_config.h"
 #include "framework/clap/ext/gui.h"
@@ -22,3 +16,8 @@
 #include "framework/clap/ext/thread_check.h"
 #include "framework/clap/ext/timer_support.h"
 #include "framework/clap/ext/track_info.h"
+#include "framework/clap/host.h"
+#include "framework/clap/plugin.h"
+#include "framework/clap/process.h"
+#include "framework/clap/stream.h"
+#include "framework/clap/version.h"

@@ -19,8 +19,8 @@ struct clap_plugin_factory {
   uint32_t (*get_plugin_count)(const clap_plugin_factory* factory);
   const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const clap_plugin_factory* factory,
                                                            uint32_t index);
-  const clap_plugin_t* (*create_plugin)(const clap_plugin_factory* factory,
-                                        const clap_host_t* host, const char* plugin_id);
+  const clap_plugin_t* (*create_plugin)(const clap_plugin_factory* factory, const clap_host_t* host,
+                                        const char* plugin_id);
 };
 using clap_plugin_factory_t = clap_plugin_factory;
 

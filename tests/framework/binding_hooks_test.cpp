@@ -31,7 +31,8 @@ FrameworkConfig recorderConfig() {
 
 class Recorder : public PluginBinding {
  public:
-  Recorder(const PluginPair& pair, Record& record) : PluginBinding(recorderConfig(), pair), r(record) {
+  Recorder(const PluginPair& pair, Record& record)
+      : PluginBinding(recorderConfig(), pair), r(record) {
     param(0).initDouble("Gain", 0.0, -10.0, 10.0, 0.1, "dB");
     param(1).initBool("On", true);
   }
@@ -47,10 +48,14 @@ class Recorder : public PluginBinding {
     r.calls.push_back("reset");
     setLatency(11);
   }
-  void onActivate(bool activated) override { r.calls.push_back(activated ? "activate" : "deactivate"); }
+  void onActivate(bool activated) override {
+    r.calls.push_back(activated ? "activate" : "deactivate");
+  }
   void onStateRestored() override { r.calls.push_back("state restored"); }
   void onIdle() override { r.calls.push_back("idle"); }
-  void onParamValueForEditor(int index, double plain) override { r.editorValues.emplace_back(index, plain); }
+  void onParamValueForEditor(int index, double plain) override {
+    r.editorValues.emplace_back(index, plain);
+  }
   void onDestroying() override { r.calls.push_back("destroying"); }
   const void* extensionLookup(const char* id) override {
     r.calls.push_back(std::string("lookup ") + id);
@@ -62,11 +67,12 @@ class Recorder : public PluginBinding {
   Record& r;
 };
 
-const clap_plugin_descriptor_t kDescriptor{CLAP_VERSION, "org.example.recorder", "Recorder", "", "", "",
-                                           "", "1", "", nullptr};
+const clap_plugin_descriptor_t kDescriptor{
+    CLAP_VERSION, "org.example.recorder", "Recorder", "", "", "", "", "1", "", nullptr};
 
 const clap_plugin_t* make(FakeHost& host, Record& record) {
-  const clap_plugin_t* p = (new Recorder(PluginPair{&kDescriptor, host.clapHost()}, record))->clapPlugin();
+  const clap_plugin_t* p =
+      (new Recorder(PluginPair{&kDescriptor, host.clapHost()}, record))->clapPlugin();
   p->init(p);
   return p;
 }
@@ -75,7 +81,8 @@ TEST(BindingHooks, ActivationResetAndDestroyOrder) {
   FakeHost host;
   Record record;
   const clap_plugin_t* p = make(host, record);
-  const auto* latency = static_cast<const clap_plugin_latency_t*>(p->get_extension(p, CLAP_EXT_LATENCY));
+  const auto* latency =
+      static_cast<const clap_plugin_latency_t*>(p->get_extension(p, CLAP_EXT_LATENCY));
   EXPECT_EQ(latency->get(p), 7u);  // from the configuration, before any activation
   ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));
   EXPECT_EQ(latency->get(p), 11u);
@@ -91,8 +98,8 @@ TEST(BindingHooks, ActivationResetAndDestroyOrder) {
                      record.calls.end());
   p->destroy(p);  // active and processing
   const std::vector<std::string> expected = {
-      "activate", "reset", "deactivate", "activate", "reset", "process 32 2", "process 8 2",
-      "destroying", "deactivate", "destructor"};
+      "activate",     "reset",       "deactivate", "activate",   "reset",
+      "process 32 2", "process 8 2", "destroying", "deactivate", "destructor"};
   EXPECT_EQ(record.calls, expected);
 }
 
@@ -136,9 +143,10 @@ TEST(BindingHooks, IdleTickForwardsQueuedValuesThenTicks) {
   p->process(p, &block.process);
   auto* binding = static_cast<PluginBinding*>(p->plugin_data);
   EXPECT_DOUBLE_EQ(binding->param(0).value(), 10.0);  // the last event
-  EXPECT_TRUE(record.editorValues.empty());  // nothing before the tick
+  EXPECT_TRUE(record.editorValues.empty());           // nothing before the tick
 
-  const auto* timer = static_cast<const clap_plugin_timer_support_t*>(p->get_extension(p, CLAP_EXT_TIMER_SUPPORT));
+  const auto* timer =
+      static_cast<const clap_plugin_timer_support_t*>(p->get_extension(p, CLAP_EXT_TIMER_SUPPORT));
   timer->on_timer(p, 101);
   ASSERT_EQ(record.editorValues.size(), 512u);
   EXPECT_EQ(record.editorValues.front().second, -10.0);

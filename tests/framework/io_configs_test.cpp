@@ -1,9 +1,9 @@
 // Channel I/O text parsing.
+#include "framework/io_configs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "framework/io_configs.h"
 
 namespace tovik {
 namespace {
@@ -27,7 +27,8 @@ TEST(IoConfigs, ParsesNamesAndChannels) {
   EXPECT_EQ(info.flags & CLAP_AUDIO_PORT_IS_MAIN, 0u);  // only the first port is main
   EXPECT_EQ(info.port_type, std::string("mono"));
 
-  for (const char* bad : {"", "1", "1-", "-1", "a-b", "1-1x", "1.1.1-1"}) EXPECT_FALSE(io.parse(bad)) << bad;
+  for (const char* bad : {"", "1", "1-", "-1", "a-b", "1-1x", "1.1.1-1"})
+    EXPECT_FALSE(io.parse(bad)) << bad;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Main-thread tasks: at once on the main thread, queued with a callback request elsewhere.
+#include "framework/main_thread_tasks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include "framework/main_thread_tasks.h"
 
 namespace tovik {
 namespace {
@@ -15,19 +15,22 @@ struct Host {
   std::thread::id main = std::this_thread::get_id();
   std::atomic<int> callbacks{0};
   bool withThreadCheck = true;
-  clap_host_thread_check_t check{
-      [](const clap_host_t* h) {
-        return std::this_thread::get_id() == static_cast<Host*>(h->host_data)->main;
-      },
-      nullptr};
+  clap_host_thread_check_t check{[](const clap_host_t* h) {
+                                   return std::this_thread::get_id() ==
+                                          static_cast<Host*>(h->host_data)->main;
+                                 },
+                                 nullptr};
   clap_host_t record{};
   Host() {
     record.host_data = this;
     record.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
       auto* self = static_cast<Host*>(h->host_data);
-      return self->withThreadCheck && std::string_view(id) == CLAP_EXT_THREAD_CHECK ? &self->check : nullptr;
+      return self->withThreadCheck && std::string_view(id) == CLAP_EXT_THREAD_CHECK ? &self->check
+                                                                                    : nullptr;
     };
-    record.request_callback = [](const clap_host_t* h) { ++static_cast<Host*>(h->host_data)->callbacks; };
+    record.request_callback = [](const clap_host_t* h) {
+      ++static_cast<Host*>(h->host_data)->callbacks;
+    };
   }
 };
 
@@ -74,7 +77,8 @@ TEST(MainThreadTasks, FullQueueRefusesInsteadOfGrowing) {
   proxy.fetchExtensions();
   MainThreadTasks tasks;
   int runs = 0;
-  for (std::size_t i = 0; i < MainThreadTasks::kCapacity; ++i) ASSERT_TRUE(tasks.post(count, &runs, proxy));
+  for (std::size_t i = 0; i < MainThreadTasks::kCapacity; ++i)
+    ASSERT_TRUE(tasks.post(count, &runs, proxy));
   EXPECT_FALSE(tasks.post(count, &runs, proxy));
   tasks.runPending();
   EXPECT_EQ(runs, static_cast<int>(MainThreadTasks::kCapacity));

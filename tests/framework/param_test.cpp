@@ -1,10 +1,10 @@
 // Value rules of one parameter object.
+#include "framework/param.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "framework/param.h"
 
 namespace tovik {
 namespace {

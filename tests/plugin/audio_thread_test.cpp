@@ -109,7 +109,8 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
     for (int e = 0; e < 8; ++e)
       list.addParamValue(rng() % 10, std::uniform_real_distribution<double>(0, 1)(rng), e);
   AudioBlock block64(2, 256), block32(2, 256, true), tooLong(2, 700, true);
-  for (std::size_t i = 0; i < 256; ++i) block64.in64[0][i] = block32.in32[1][i] = 0.5f * std::sin(i * 0.1);
+  for (std::size_t i = 0; i < 256; ++i)
+    block64.in64[0][i] = block32.in32[1][i] = 0.5f * std::sin(i * 0.1);
   CountingOutput out;
   for (int i = 0; i < 20; ++i) {  // editor edits waiting for the audio thread
     binding.beginParamEdit(i % 10);
@@ -126,7 +127,8 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
       std::mutex m;
       m.lock();
       m.unlock();
-      instrumentWorks = gAllocations.exchange(0) == 1 && gFrees.exchange(0) == 1 && gLocks.exchange(0) == 1;
+      instrumentWorks =
+          gAllocations.exchange(0) == 1 && gFrees.exchange(0) == 1 && gLocks.exchange(0) == 1;
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
       AudioBlock& block = i % 3 == 0 ? block64 : i % 3 == 1 ? block32 : tooLong;

@@ -90,8 +90,8 @@ TEST(Entry, CreatePluginMatchesTheIdExactly) {
   ASSERT_TRUE(clap_entry.init(""));
   const clap_plugin_factory_t* f = factory();
   FakeHost host;
-  for (const char* wrong : {"org.velmora.tovik", "org.Velmora.Tovik2", "org.Velmora.Tovik ",
-                            "org.Velmora.Tovi", ""})
+  for (const char* wrong :
+       {"org.velmora.tovik", "org.Velmora.Tovik2", "org.Velmora.Tovik ", "org.Velmora.Tovi", ""})
     EXPECT_EQ(f->create_plugin(f, host.clapHost(), wrong), nullptr) << wrong;
   EXPECT_EQ(f->create_plugin(f, host.clapHost(), nullptr), nullptr);
   EXPECT_EQ(f->create_plugin(f, nullptr, "org.Velmora.Tovik"), nullptr);

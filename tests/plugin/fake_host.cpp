@@ -135,8 +135,10 @@ void InputEvents::addParamValue(clap_id id, double value, uint32_t time, uint16_
 
 void InputEvents::addGesture(clap_id id, bool begin) {
   clap_event_param_gesture_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID,
-              static_cast<uint16_t>(begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END), 0};
+  e.header = {
+      sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID,
+      static_cast<uint16_t>(begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END),
+      0};
   e.param_id = id;
   addRaw(&e, sizeof e);
 }
@@ -198,7 +200,8 @@ MemoryIn::MemoryIn(std::vector<unsigned char> data, uint64_t pieceSize)
   stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
     auto* self = static_cast<MemoryIn*>(s->ctx);
     const uint64_t n = std::min<uint64_t>({size, self->piece, self->bytes.size() - self->pos});
-    if (self->errorAtByte >= 0 && self->pos + n >= static_cast<uint64_t>(self->errorAtByte)) return -1;
+    if (self->errorAtByte >= 0 && self->pos + n >= static_cast<uint64_t>(self->errorAtByte))
+      return -1;
     if (n > 0) std::memcpy(buffer, self->bytes.data() + self->pos, n);
     self->pos += n;
     return static_cast<int64_t>(n);

@@ -99,7 +99,8 @@ class Instance {
 class InputEvents {
  public:
   InputEvents();
-  void addParamValue(clap_id id, double value, uint32_t time = 0, uint16_t space = CLAP_CORE_EVENT_SPACE_ID);
+  void addParamValue(clap_id id, double value, uint32_t time = 0,
+                     uint16_t space = CLAP_CORE_EVENT_SPACE_ID);
   void addGesture(clap_id id, bool begin);
   void addRaw(const void* event, std::size_t size);
   const clap_input_events_t* list() const { return &list_; }
@@ -153,14 +154,15 @@ struct MemoryOut {
 struct MemoryIn {
   std::vector<unsigned char> bytes;
   std::size_t pos = 0;
-  uint64_t piece = 1 << 30;      // the most one read returns
-  int64_t errorAtByte = -1;      // a read reaching this position returns -1
+  uint64_t piece = 1 << 30;  // the most one read returns
+  int64_t errorAtByte = -1;  // a read reaching this position returns -1
   clap_istream_t stream{};
   explicit MemoryIn(std::vector<unsigned char> data, uint64_t pieceSize = 1 << 30);
 };
 
 std::vector<unsigned char> stateBytes(const double (&values)[10]);
 std::vector<unsigned char> saveState(const Instance& instance);
-bool loadState(const Instance& instance, std::vector<unsigned char> bytes, uint64_t piece = 1 << 30);
+bool loadState(const Instance& instance, std::vector<unsigned char> bytes,
+               uint64_t piece = 1 << 30);
 
 }  // namespace tovik::test

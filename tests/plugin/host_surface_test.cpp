@@ -24,12 +24,14 @@ clap_process_status runSilentBlock(const Instance& in, uint32_t frames = 64) {
 TEST_F(HostSurfaceTest, ExtensionLookup) {
   FakeHost host;
   Instance in(host);
-  for (const char* id : {"clap.state", "clap.render", "clap.latency", "clap.audio-ports",
-                         "clap.audio-ports-config", "clap.params", "clap.tail", "clap.timer-support"})
+  for (const char* id :
+       {"clap.state", "clap.render", "clap.latency", "clap.audio-ports", "clap.audio-ports-config",
+        "clap.params", "clap.tail", "clap.timer-support"})
     EXPECT_NE(in.plugin->get_extension(in.plugin, id), nullptr) << id;
-  for (const char* id : {"clap.note-ports", "clap.undo_delta/4", "clap.state-context/2",
-                         "clap.track-info/1", "clap.posix-fd-support", "clap.gui", "clap.voice-info",
-                         "clap.thread-pool", "clap.stat", "clap.state ", "", "clap.remote-controls/2"})
+  for (const char* id :
+       {"clap.note-ports", "clap.undo_delta/4", "clap.state-context/2", "clap.track-info/1",
+        "clap.posix-fd-support", "clap.gui", "clap.voice-info", "clap.thread-pool", "clap.stat",
+        "clap.state ", "", "clap.remote-controls/2"})
     EXPECT_EQ(in.plugin->get_extension(in.plugin, id), nullptr) << id;
   EXPECT_EQ(in.plugin->get_extension(in.plugin, nullptr), nullptr);
   // The same record on every call.
@@ -265,7 +267,7 @@ TEST_F(HostSurfaceTest, CallsInTheWrongStateAreRefusedSafely) {
   const clap_plugin_t* p = in.plugin;
   EXPECT_FALSE(p->activate(p, kRate, 1, 512));  // before init
   ASSERT_TRUE(p->init(p));
-  EXPECT_FALSE(p->init(p));  // twice
+  EXPECT_FALSE(p->init(p));                           // twice
   EXPECT_EQ(runSilentBlock(in), CLAP_PROCESS_ERROR);  // not active
   EXPECT_FALSE(p->start_processing(p));
   p->stop_processing(p);

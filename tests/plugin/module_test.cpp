@@ -29,7 +29,8 @@ std::set<std::string> exportedSymbols(const char* path) {
 }
 
 TEST(Module, ExportsOnlyTheEntryAndTheFactory) {
-  EXPECT_EQ(exportedSymbols(TOVIK_CLAP_PATH), (std::set<std::string>{"clap_entry", "clap_factory"}));
+  EXPECT_EQ(exportedSymbols(TOVIK_CLAP_PATH),
+            (std::set<std::string>{"clap_entry", "clap_factory"}));
 }
 
 TEST(Module, LoadsAndRunsThroughTheEntry) {

@@ -34,11 +34,11 @@ TEST_F(ParamsTest, InfoOfEveryParameter) {
     bool stepped;
   };
   const Row rows[] = {
-      {"Drive", 0, 1, 0, false},       {"Warmth", 0, 1, 0, false}, {"Bite", 0, 1, 0, false},
-      {"Color", 0, 1, 0.5, false},     {"Bass Protect", 0, 1, 0, false},
-      {"Mix", 0, 1, 1, false},         {"Output", 0, 1, 2.0 / 3.0, false},
-      {"Auto", 0, 1, 0, true},         {"Active", 0, 1, 1, true},
-      {"Quality", 0, 1, 0, true},
+      {"Drive", 0, 1, 0, false},          {"Warmth", 0, 1, 0, false},
+      {"Bite", 0, 1, 0, false},           {"Color", 0, 1, 0.5, false},
+      {"Bass Protect", 0, 1, 0, false},   {"Mix", 0, 1, 1, false},
+      {"Output", 0, 1, 2.0 / 3.0, false}, {"Auto", 0, 1, 0, true},
+      {"Active", 0, 1, 1, true},          {"Quality", 0, 1, 0, true},
   };
   for (uint32_t i = 0; i < 10; ++i) {
     clap_param_info_t info;
@@ -75,13 +75,13 @@ TEST_F(ParamsTest, ValueToText) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 0.5, "12.00 dB"},      {5, 1.0, "100.0 %"},  {3, 0.25, "-50.0"},
-      {6, 0.0, "-24.00 dB"},     {8, 1.0, "on"},       {9, 0.0, "Standard"},
-      {5, 0.5, "50.0 %"},        {6, 2.0 / 3.0, "0.00 dB"}, {7, 0.0, "off"},
-      {9, 0.6, "High"},          {9, 0.4, "Standard"}, {1, 0.375, "37.5 %"},
+      {0, 0.5, "12.00 dB"}, {5, 1.0, "100.0 %"},  {3, 0.25, "-50.0"},   {6, 0.0, "-24.00 dB"},
+      {8, 1.0, "on"},       {9, 0.0, "Standard"}, {5, 0.5, "50.0 %"},   {6, 2.0 / 3.0, "0.00 dB"},
+      {7, 0.0, "off"},      {9, 0.6, "High"},     {9, 0.4, "Standard"}, {1, 0.375, "37.5 %"},
       {0, 7.0, "24.00 dB"},  // out of range: clamped
   };
-  for (const Case& c : cases) EXPECT_EQ(toText(in, c.id, c.hostValue), c.text) << c.id << " " << c.hostValue;
+  for (const Case& c : cases)
+    EXPECT_EQ(toText(in, c.id, c.hostValue), c.text) << c.id << " " << c.hostValue;
 
   char small[8];
   EXPECT_FALSE(in.params()->value_to_text(in.plugin, 0, 0.5, small, 8));  // "12.00 dB" + NUL = 9
@@ -102,11 +102,13 @@ TEST_F(ParamsTest, TextToValue) {
     double hostValue;
   };
   const Case cases[] = {
-      {0, "6 dB", 0.25},  {0, "30", 1.0},          {0, "no number", 0.0},
-      {8, "on", 1.0},     {8, "off", 0.0},         {8, "1", 0.0},
-      {9, "High", 1.0},   {9, "high", 0.0},        {3, "-150", 0.0},
-      {3, "25", 125.0 / 200.0}, {6, "0.00 dB", 2.0 / 3.0}, {5, " 50", 0.5},
-      {5, "+50", 0.5},    {0, "1e-400", 0.0},
+      {0, "6 dB", 0.25},         {0, "30", 1.0},
+      {0, "no number", 0.0},     {8, "on", 1.0},
+      {8, "off", 0.0},           {8, "1", 0.0},
+      {9, "High", 1.0},          {9, "high", 0.0},
+      {3, "-150", 0.0},          {3, "25", 125.0 / 200.0},
+      {6, "0.00 dB", 2.0 / 3.0}, {5, " 50", 0.5},
+      {5, "+50", 0.5},           {0, "1e-400", 0.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(fromText(in, c.id, c.text), c.hostValue) << c.text;
 }

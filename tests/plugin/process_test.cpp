@@ -15,7 +15,9 @@ using ProcessTest = PluginTest;
 constexpr double kRate = 48000.0;
 constexpr clap_id kColorId = 3;
 
-PluginBinding& binding(const Instance& in) { return *static_cast<PluginBinding*>(in.plugin->plugin_data); }
+PluginBinding& binding(const Instance& in) {
+  return *static_cast<PluginBinding*>(in.plugin->plugin_data);
+}
 
 void fillNoise(AudioBlock& block, std::mt19937& rng, double gain = 0.5) {
   std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
@@ -73,20 +75,20 @@ TEST_F(ProcessTest, WhichEventsCount) {
   ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 256));
   InputEvents events;
   events.addParamValue(0, 0.25);
-  events.addParamValue(0, 0.5);                          // last one wins
-  events.addParamValue(1, 0.9, 0, 1);                    // foreign event space
-  events.addParamValue(10, 0.9);                         // no such parameter
+  events.addParamValue(0, 0.5);        // last one wins
+  events.addParamValue(1, 0.9, 0, 1);  // foreign event space
+  events.addParamValue(10, 0.9);       // no such parameter
   events.addParamValue(0xFFFFFFFFu, 0.9);
-  events.addParamValue(2, std::nan(""));                 // never a parameter value
+  events.addParamValue(2, std::nan(""));  // never a parameter value
   events.addParamValue(4, INFINITY);
-  events.addParamValue(9, 0.6);                          // enum: plain, constrained to 1
+  events.addParamValue(9, 0.6);  // enum: plain, constrained to 1
   events.addGesture(5, true);
   events.addGesture(5, false);
   clap_event_param_value_t truncated{};
   truncated.header = {20, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
   truncated.param_id = 6;
   truncated.value = 1.0;
-  events.addRaw(&truncated, 20);                         // too short for its type
+  events.addRaw(&truncated, 20);  // too short for its type
   unsigned char note[40] = {};
   auto* header = reinterpret_cast<clap_event_header_t*>(note);
   *header = {sizeof note, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
@@ -108,8 +110,8 @@ TEST_F(ProcessTest, EditorEditsLeaveAsGestureAndValueEventsInOrder) {
   b.setParamFromEditor(5, 0.4);
   b.setParamFromEditor(5, 0.6);
   b.endParamEdit(5);
-  b.setParamFromEditor(9, 0.7);  // enum: the host gets the plain value
-  b.setParamFromEditor(42, 0.5);  // ignored
+  b.setParamFromEditor(9, 0.7);      // enum: the host gets the plain value
+  b.setParamFromEditor(42, 0.5);     // ignored
   EXPECT_EQ(host.flushRequests, 6);  // main thread, not processing: asked at once
   EXPECT_DOUBLE_EQ(b.param(5).value(), 60.0);
 
@@ -119,8 +121,8 @@ TEST_F(ProcessTest, EditorEditsLeaveAsGestureAndValueEventsInOrder) {
   in.plugin->process(in.plugin, &block.process);
   ASSERT_EQ(out.events.size(), 6u);
   const uint16_t types[] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
-                            CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_VALUE,
-                            CLAP_EVENT_PARAM_GESTURE_END, CLAP_EVENT_PARAM_VALUE};
+                            CLAP_EVENT_PARAM_VALUE,         CLAP_EVENT_PARAM_VALUE,
+                            CLAP_EVENT_PARAM_GESTURE_END,   CLAP_EVENT_PARAM_VALUE};
   const double values[] = {0, 0.2, 0.4, 0.6, 0, 1.0};
   for (std::size_t i = 0; i < 6; ++i) {
     const clap_event_header_t* h = out.header(i);
@@ -206,7 +208,8 @@ TEST_F(ProcessTest, ThirtyTwoAndSixtyFourBitBuffersGiveTheSameAudio) {
     b.plugin->process(b.plugin, &b32.process);
     for (std::size_t c = 0; c < 2; ++c)
       for (std::size_t i = 0; i < 512; ++i)
-        ASSERT_EQ(b32.out32[c][i], static_cast<float>(b64.out64[c][i])) << round << " " << c << " " << i;
+        ASSERT_EQ(b32.out32[c][i], static_cast<float>(b64.out64[c][i]))
+            << round << " " << c << " " << i;
   }
 }
 
@@ -298,8 +301,8 @@ TEST_F(ProcessTest, RatesBlockSizesResetsAndReactivation) {
   FakeHost host;
   Instance in(host);
   std::mt19937 rng(8);
-  const double rates[] = {1000.0, 8000.0, 22050.0, 44100.0, 48000.0, 88200.5, 96000.0,
-                          192000.0, 384000.0, 768000.0, 47999.9};
+  const double rates[] = {1000.0,  8000.0,   22050.0,  44100.0,  48000.0, 88200.5,
+                          96000.0, 192000.0, 384000.0, 768000.0, 47999.9};
   const uint32_t maxBlocks[] = {1, 2, 3, 64, 511, 4096, 16384};
   int run = 0;
   for (double rate : rates) {
@@ -347,8 +350,9 @@ TEST_F(ProcessTest, RandomEventLists) {
         if (rng() % 2) h->type = static_cast<uint16_t>(rng() % 13);
         events.addRaw(raw.data(), raw.size());
       } else {
-        const double value = rng() % 3 == 0 ? specials[rng() % 9]
-                                            : std::uniform_real_distribution<double>(-0.5, 1.5)(rng);
+        const double value = rng() % 3 == 0
+                                 ? specials[rng() % 9]
+                                 : std::uniform_real_distribution<double>(-0.5, 1.5)(rng);
         events.addParamValue(rng() % 12, value, rng() % 128, rng() % 8 == 0 ? 7 : 0);
       }
     }

@@ -35,8 +35,10 @@ TEST_F(StateTest, FreshInstanceSavesTheDefaults) {
   const std::vector<unsigned char> bytes = saveState(in);
   ASSERT_EQ(bytes.size(), 80u);
   std::vector<unsigned char> expected(80, 0);
-  expected[46] = 0x59; expected[47] = 0x40;  // Mix 100.0
-  expected[70] = 0xf0; expected[71] = 0x3f;  // Active 1.0
+  expected[46] = 0x59;
+  expected[47] = 0x40;  // Mix 100.0
+  expected[70] = 0xf0;
+  expected[71] = 0x3f;  // Active 1.0
   EXPECT_EQ(bytes, expected);
 }
 
