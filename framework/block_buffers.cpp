@@ -19,9 +19,11 @@ Buffer* mainBuffer(Buffer* buffers, uint32_t count) {
 bool BlockBuffers::allocate(uint32_t maxFrames) {
   release();
   if (maxFrames == 0) return false;
-  storage_.reset(new (std::nothrow) double[std::size_t(kSlots) * maxFrames]());
+  // A host may promise absurd block sizes; beyond the cap blocks are processed in pieces.
+  const uint32_t frames = std::min(maxFrames, kMaxPieceFrames);
+  storage_.reset(new (std::nothrow) double[std::size_t(kSlots) * frames]());
   if (!storage_) return false;
-  maxFrames_ = maxFrames;
+  maxFrames_ = frames;
   return true;
 }
 

@@ -2,8 +2,8 @@
 // Hands the block-processing hook 64-bit channel pointers whatever the host supplied:
 // its own 64-bit buffers directly, 32-bit buffers converted in and out through scratch
 // memory, silence for a missing input channel and a scratch sink for a missing output.
-// The scratch is allocated at activate for the host's maximum block; the audio thread only
-// reuses it. A block longer than promised is processed in pieces of that size.
+// The scratch is allocated at activate for the host's maximum block (at most
+// kMaxPieceFrames); the audio thread only reuses it. A longer block is processed in pieces.
 
 #include <cstdint>
 #include <memory>
@@ -13,10 +13,11 @@
 namespace tovik {
 
 inline constexpr int kMaxChannels = 2;
+inline constexpr uint32_t kMaxPieceFrames = 1u << 16;
 
 class BlockBuffers {
  public:
-  // Main thread, at activate. False when the memory cannot be had.
+  // Main thread, at activate. False for zero frames or when the memory cannot be had.
   bool allocate(uint32_t maxFrames);
   void release();
   bool ready() const { return storage_ != nullptr; }

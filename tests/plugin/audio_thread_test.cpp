@@ -17,12 +17,14 @@
 namespace {
 
 thread_local bool tWatched = false;
+thread_local bool tFailAllocations = false;
 std::atomic<long> gAllocations{0};
 std::atomic<long> gFrees{0};
 std::atomic<long> gLocks{0};
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
   if (tWatched) ++gAllocations;
+  if (tFailAllocations) return nullptr;
   void* p = nullptr;
   if (alignment > alignof(std::max_align_t)) {
     if (posix_memalign(&p, alignment, size ? size : 1) != 0) p = nullptr;
@@ -152,6 +154,18 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
   EXPECT_EQ(resetAllocations, 0);
   EXPECT_LE(resetLocks, 1);
   EXPECT_EQ(out.pushed, 60);
+}
+
+// Out of memory at creation: the factory answers null and nothing is left behind.
+TEST_F(AudioThreadTest, FailedConstructionGivesNull) {
+  FakeHost host;
+  const clap_plugin_factory_t* factory = linkedFactory();
+  tFailAllocations = true;
+  const clap_plugin_t* plugin = factory->create_plugin(factory, host.clapHost(), "org.Velmora.Tovik");
+  tFailAllocations = false;
+  EXPECT_EQ(plugin, nullptr);
+  Instance afterwards(host);
+  EXPECT_NE(afterwards.plugin, nullptr);
 }
 
 }  // namespace

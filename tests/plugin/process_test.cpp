@@ -295,6 +295,19 @@ TEST_F(ProcessTest, MissingAndOddBuffers) {
   }
 }
 
+TEST_F(ProcessTest, AnAbsurdMaximumBlockSizeStillActivates) {
+  FakeHost host;
+  Instance in(host);
+  ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 0xFFFFFFFFu));
+  AudioBlock block(2, 70000, /*use32=*/true);  // more than one piece
+  std::mt19937 rng(12);
+  fillNoise(block, rng);
+  in.plugin->process(in.plugin, &block.process);
+  for (const auto& channel : block.out32)
+    for (float v : channel) ASSERT_TRUE(std::isfinite(v));
+  EXPECT_NE(block.out32[1][69999], 0.0f);
+}
+
 // What public checkers do: many rates and block sizes, random block lengths, resets and
 // re-activation mid-stream, random input; output finite and free of subnormals.
 TEST_F(ProcessTest, RatesBlockSizesResetsAndReactivation) {
