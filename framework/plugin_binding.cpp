@@ -11,7 +11,10 @@ namespace tovik {
 void fillPluginRecord(clap_plugin_t& record);
 
 PluginBinding::PluginBinding(const FrameworkConfig& config, const PluginPair& pair)
-    : plugin_{}, host_(pair.host), paramCount_(std::clamp(config.paramCount, 0, kMaxParams)) {
+    : plugin_{},
+      config_(config),
+      host_(pair.host),
+      paramCount_(std::clamp(config.paramCount, 0, kMaxParams)) {
   plugin_.desc = pair.descriptor;
   plugin_.plugin_data = this;
   fillPluginRecord(plugin_);

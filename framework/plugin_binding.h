@@ -37,6 +37,8 @@ class PluginBinding {
   PluginBinding& operator=(const PluginBinding&) = delete;
 
   const clap_plugin_t* clapPlugin() const { return &plugin_; }
+  // As given at construction (editor size and limits are read from here).
+  const FrameworkConfig& config() const { return config_; }
 
   int paramCount() const { return paramCount_; }
   Param& param(int index) { return params_[index]; }
@@ -111,6 +113,7 @@ class PluginBinding {
   static void requestFlushTask(void* binding);
 
   clap_plugin_t plugin_;
+  FrameworkConfig config_;
   HostProxy host_;
   int paramCount_;
   Param params_[kMaxParams];

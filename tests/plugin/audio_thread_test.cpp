@@ -161,7 +161,8 @@ TEST_F(AudioThreadTest, FailedConstructionGivesNull) {
   FakeHost host;
   const clap_plugin_factory_t* factory = linkedFactory();
   tFailAllocations = true;
-  const clap_plugin_t* plugin = factory->create_plugin(factory, host.clapHost(), "org.Velmora.Tovik");
+  const clap_plugin_t* plugin =
+      factory->create_plugin(factory, host.clapHost(), "org.Velmora.Tovik");
   tFailAllocations = false;
   EXPECT_EQ(plugin, nullptr);
   Instance afterwards(host);
