@@ -62,7 +62,8 @@ class PluginBinding {
   const IoConfigs& ioConfigs() const { return io_; }
 
  protected:
-  // Audio thread, once per process call after the host's events are applied.
+  // Audio thread, once per process call after the host's events are applied (more than once
+  // only for a block longer than kMaxPieceFrames, in consecutive pieces).
   virtual void processBlock(const double* const* inputs, double* const* outputs, int nFrames,
                             int connectedOutputs) = 0;
   // Main thread during activate (after the activation hook) and audio thread on CLAP reset.
