@@ -28,20 +28,13 @@ void ChannelState::initialise() {
 }
 
 SaturatorEngine::SaturatorEngine() {
-  for (ChannelState& ch : channelStates) ch.initialise();
-  pairs_.build(channelStates[0]);
-  params = EngineParams{};
-  params.mix = 1.0;
-  params.active = 1.0;
-  for (double& s : smoothed) s = 0.0;
-  smoothed[kSmMix] = 1.0;
-  smoothed[kSmActive] = 1.0;
-  deltaMix = 0.0;
+  params = EngineParams{};  // all 0 but Mix and Active at 1
   // Approximate 48 kHz values until the first prepare().
   lowCoef = 0.98;
   smoothCoef = 0.001;
   deltaStep = 0.004;
   dcCoef = 0.999;
+  reset();
 }
 
 void SaturatorEngine::prepare(double sampleRate) {

@@ -140,11 +140,10 @@ clap_process_status PluginInstance::processRaw(clap_process_t data) {
     return status;
 }
 
-clap_process_status PluginInstance::process(std::uint32_t frames, std::span<double* const> in,
-                                            std::span<double* const> out, const InputEventList* events,
-                                            OutputEventList* outEvents) {
-    clap_audio_buffer_t input{nullptr, const_cast<double**>(in.data()), static_cast<std::uint32_t>(in.size()), 0, 0};
-    clap_audio_buffer_t output{nullptr, const_cast<double**>(out.data()), static_cast<std::uint32_t>(out.size()), 0, 0};
+namespace {
+// One input and one output port around the given buffers.
+clap_process_t processRecord(std::uint32_t frames, clap_audio_buffer_t& input, clap_audio_buffer_t& output,
+                             const InputEventList* events, OutputEventList* outEvents) {
     clap_process_t data{};
     data.frames_count = frames;
     data.audio_inputs = &input;
@@ -153,7 +152,16 @@ clap_process_status PluginInstance::process(std::uint32_t frames, std::span<doub
     data.audio_outputs_count = 1;
     data.in_events = events != nullptr ? events->clap() : nullptr;
     data.out_events = outEvents != nullptr ? outEvents->clap() : nullptr;
-    return processRaw(data);
+    return data;
+}
+}  // namespace
+
+clap_process_status PluginInstance::process(std::uint32_t frames, std::span<double* const> in,
+                                            std::span<double* const> out, const InputEventList* events,
+                                            OutputEventList* outEvents) {
+    clap_audio_buffer_t input{nullptr, const_cast<double**>(in.data()), static_cast<std::uint32_t>(in.size()), 0, 0};
+    clap_audio_buffer_t output{nullptr, const_cast<double**>(out.data()), static_cast<std::uint32_t>(out.size()), 0, 0};
+    return processRaw(processRecord(frames, input, output, events, outEvents));
 }
 
 clap_process_status PluginInstance::process32(std::uint32_t frames, std::span<float* const> in,
@@ -161,15 +169,7 @@ clap_process_status PluginInstance::process32(std::uint32_t frames, std::span<fl
                                               OutputEventList* outEvents) {
     clap_audio_buffer_t input{const_cast<float**>(in.data()), nullptr, static_cast<std::uint32_t>(in.size()), 0, 0};
     clap_audio_buffer_t output{const_cast<float**>(out.data()), nullptr, static_cast<std::uint32_t>(out.size()), 0, 0};
-    clap_process_t data{};
-    data.frames_count = frames;
-    data.audio_inputs = &input;
-    data.audio_outputs = &output;
-    data.audio_inputs_count = 1;
-    data.audio_outputs_count = 1;
-    data.in_events = events != nullptr ? events->clap() : nullptr;
-    data.out_events = outEvents != nullptr ? outEvents->clap() : nullptr;
-    return processRaw(data);
+    return processRaw(processRecord(frames, input, output, events, outEvents));
 }
 
 std::vector<ParamInfo> PluginInstance::params() const {
