@@ -67,7 +67,12 @@ int toLeftJustifiedInt(double x, int bits) {
     return static_cast<int>(static_cast<std::int32_t>(v) * (std::int64_t{1} << (32 - bits)));
 }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path) {
+    std::string q(1, '\'');
+    q += path;
+    q += '\'';
+    return q;
+}
 
 // libsndfile's messages carry a "System error : " prefix and a final full stop.
 std::string sndfileError(SNDFILE* file) {
@@ -83,7 +88,10 @@ public:
     explicit TempFile(const std::string& target) {
         const fs::path t(target);
         const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-        path_ = (dir / ("." + t.filename().string() + ".tmp-XXXXXX")).string();
+        std::string name = t.filename().string();
+        name.insert(0, 1, '.');
+        name += ".tmp-XXXXXX";
+        path_ = (dir / name).string();
         fd_ = mkstemp(path_.data());
         if (fd_ < 0)
             throw AudioFileError("cannot create a file in " + quoted(dir.string()) + ": " + std::strerror(errno));

@@ -31,8 +31,11 @@ std::string paramFlags(clap_param_info_flags flags) {
         {CLAP_PARAM_IS_ENUM, "enum"},
     };
     std::string out;
-    for (const auto& [bit, name] : names)
-        if (flags & bit) out += (out.empty() ? "" : ",") + std::string(name);
+    for (const auto& [bit, name] : names) {
+        if ((flags & bit) == 0) continue;
+        if (!out.empty()) out += ',';
+        out += name;
+    }
     return out.empty() ? "-" : out;
 }
 
