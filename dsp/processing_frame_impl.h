@@ -26,45 +26,23 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
   const bool captured = capture.blockStart(frame, ctx, channelCount);
 
   double blockPeak = 0.0;
-  if (channelCount == 2 && engine.channelsInStep()) {
-    // The usual case: a whole stereo block through the vector path.
-    for (int i = 0; i < nFrames; ++i) {
-      for (int c = 0; c < 2; ++c) {
-        const double magnitude = std::fabs(ctx.inputs[c][i]);
-        if (magnitude > blockPeak) blockPeak = magnitude;  // NaN never enters
-      }
+  for (int i = 0; i < nFrames; ++i) {
+    double in[2] = {0.0, 0.0};
+    double out[2] = {0.0, 0.0};
+    for (int c = 0; c < channelCount; ++c) {
+      in[c] = ctx.inputs[c][i];
+      const double magnitude = std::fabs(in[c]);
+      if (magnitude > blockPeak) blockPeak = magnitude;  // NaN never enters
     }
-    struct Sink {
-      double* const* outputs;
-      Capture* capture;
-      bool captured;
-    } sink{ctx.outputs, &capture, captured};
-    auto receive = [](void* context, int i, const double* out, const double* dry, const double* proc) {
-      auto* s = static_cast<Sink*>(context);
-      s->outputs[0][i] = out[0];
-      s->outputs[1][i] = out[1];
-      if (s->captured) s->capture->captureFrame(dry, proc, 2);
-    };
-    engine.processStereoRun(ctx.inputs[0], ctx.inputs[1], nFrames, receive, &sink);
-  } else {
-    for (int i = 0; i < nFrames; ++i) {
-      double in[2] = {0.0, 0.0};
-      double out[2] = {0.0, 0.0};
-      for (int c = 0; c < channelCount; ++c) {
-        in[c] = ctx.inputs[c][i];
-        const double magnitude = std::fabs(in[c]);
-        if (magnitude > blockPeak) blockPeak = magnitude;  // NaN never enters
-      }
-      if (captured) {
-        double dry[2] = {0.0, 0.0};
-        double processed[2] = {0.0, 0.0};
-        engine.processSampleFast(in, out, channelCount, dry, processed);
-        capture.captureFrame(dry, processed, channelCount);
-      } else {
-        engine.processSampleFast(in, out, channelCount, nullptr, nullptr);
-      }
-      for (int c = 0; c < channelCount; ++c) ctx.outputs[c][i] = out[c];
+    if (captured) {
+      double dry[2] = {0.0, 0.0};
+      double processed[2] = {0.0, 0.0};
+      engine.processSampleFast(in, out, channelCount, dry, processed);
+      capture.captureFrame(dry, processed, channelCount);
+    } else {
+      engine.processSampleFast(in, out, channelCount, nullptr, nullptr);
     }
+    for (int c = 0; c < channelCount; ++c) ctx.outputs[c][i] = out[c];
   }
 
   capture.blockEnd(captured, nFrames);

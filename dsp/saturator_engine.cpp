@@ -135,32 +135,14 @@ void SaturatorEngine::processSample(const double* input, double* output, int cou
 
 void SaturatorEngine::processSampleFast(const double* input, double* output, int count,
                                         double* alignedDry, double* processed) {
-  if (count == 2 && channelsInStep()) {
-    struct Target {
-      double* output;
-      double* alignedDry;
-      double* processed;
-    } target{output, alignedDry, processed};
-    auto sink = [](void* context, int, const double* out, const double* dry, const double* proc) {
-      auto* t = static_cast<Target*>(context);
-      t->output[0] = out[0];
-      t->output[1] = out[1];
-      if (t->alignedDry) {
-        t->alignedDry[0] = dry[0];
-        t->alignedDry[1] = dry[1];
-      }
-      if (t->processed) {
-        t->processed[0] = proc[0];
-        t->processed[1] = proc[1];
-      }
-    };
-    processStereoRun(&input[0], &input[1], 1, sink, &target);
-    return;
-  }
   FrameGains g = advanceControls();
   g.driveGain = driveCache_.get(g.driveExponent);
   g.outputGain = outputCache_.get(g.outputExponent);
   g.autoGain = autoCache_.get(g.autoExponent);
+  if (count == 2 && channelsInStep()) {
+    stereoFrame(input, output, alignedDry, processed, g);
+    return;
+  }
   for (int c = 0; c < count; ++c) channelStep(c, input[c], g, output[c], alignedDry, processed);
 }
 

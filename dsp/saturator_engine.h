@@ -61,17 +61,10 @@ class SaturatorEngine {
 
   // Same result bit for bit as processSample, faster: stereo frames use the vector path
   // while the channels run in step, and power functions are reused while their argument
-  // is unchanged.
+  // is unchanged. The input is read before the output is written, so they may alias.
   void processSampleFast(const double* input, double* output, int count, double* alignedDry,
                          double* processed);
 
-  // Receives frame i of a stereo run: output, aligned dry and processed pairs.
-  using StereoSink = void (*)(void* context, int i, const double* output, const double* alignedDry,
-                              const double* processed);
-  // n stereo frames through the vector path, bit-identical to n processSample calls with
-  // count 2. Requires channelsInStep(). The inputs of frame i+1 are read before the sink
-  // receives frame i, so in-place buffers are safe.
-  void processStereoRun(const double* inL, const double* inR, int n, StereoSink sink, void* sinkContext);
   // True while both channels' circular positions agree (always, unless a mono frame ran
   // since the last reset).
   bool channelsInStep() const;
@@ -99,9 +92,9 @@ class SaturatorEngine {
   // One channel of one frame, in the defining order.
   void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
                    double* processed);
-  struct StereoStageA;
-  template <class Work>
-  void stereoStageA(double inL, double inR, StereoStageA& s, Work&& between);
+  // Both channels in the two lanes of one vector; requires channelsInStep().
+  void stereoFrame(const double* input, double* output, double* alignedDry, double* processed,
+                   const FrameGains& g);
 };
 
 // Smoothed-value slots, in EngineParams order.
