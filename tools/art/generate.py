@@ -141,7 +141,7 @@ def background(seed):
         slots = np.maximum(slots, slot * cover)
         height -= slot * cover * 2.5
 
-    diffuse, spec = A.relief(height, 1.0, 30)
+    diffuse, specular = A.relief(height, 1.0, 30)
 
     # --- colour layers
     mott = noise("mottle").fbm(h, w, 160, 4)
@@ -185,7 +185,7 @@ def background(seed):
 
     # --- light
     gloss = (0.10 + 0.30 * (1 - wear) * (1 - floor) + 0.6 * screw_heads + 0.3 * lip)
-    col = col * diffuse[..., None] + (spec * gloss)[..., None] * A.rgb((255, 240, 220)) * 0.5
+    col = col * diffuse[..., None] + (specular * gloss)[..., None] * A.rgb((255, 240, 220)) * 0.5
 
     # cast shadows: window lip onto the floor, screw heads onto the plate
     occluder = 1.0 - floor
@@ -248,7 +248,7 @@ def knob_face(seed):
     cap_bump = A.smoothstep(0.06, 0.0, rn)
     height += cap_bump * 3.0
 
-    diffuse, spec = A.relief(height, 1.0, 40)
+    diffuse, specular = A.relief(height, 1.0, 40)
 
     base = np.broadcast_to(A.rgb((46, 45, 43)), (n, n, 3)).copy()
     col = base * (1.0 + brushed * 0.16)[..., None]
@@ -273,7 +273,7 @@ def knob_face(seed):
     col = A.paint(col, rim_wear * 0.6, (112, 106, 98))
     col = A.paint(col, groove * 0.85, (10, 10, 10))
 
-    col = col * diffuse[..., None] + (spec * (0.25 + 0.5 * rim_wear))[..., None] * \
+    col = col * diffuse[..., None] + (specular * (0.25 + 0.5 * rim_wear))[..., None] * \
         A.rgb((255, 244, 228)) * 0.6
     # broad light from the top left across the cap
     col = col * (1.06 - 0.12 * ((x - c) + (y - c)) / (2 * R))[..., None]
@@ -310,7 +310,7 @@ def plate(seed, state):
     height += A.smoothstep(0.0, 0.35, edge_d) * 10.0            # bevelled outer edge
     height -= A.smoothstep(0.85, 1.02, edge_d) * 10.0           # step down to the face
     height += grain * 0.25
-    diffuse, spec = A.relief(height, 1.0, 24)
+    diffuse, specular = A.relief(height, 1.0, 24)
 
     wear_n = noise("wear").fbm(h, w, 40, 5)
     frame_col = np.broadcast_to(A.rgb((66, 62, 56)), (h, w, 3)) * (1 + grain * 0.06)[..., None]
@@ -319,7 +319,7 @@ def plate(seed, state):
     face_n = noise("face").fbm(h, w, 60, 3)
     face_col = np.broadcast_to(A.rgb((13, 13, 12)), (h, w, 3)) * (1 + face_n * 0.15)[..., None]
     col = frame_col * frame[..., None] + face_col * face[..., None]
-    col = col * diffuse[..., None] + (spec * frame * 0.45)[..., None] * A.rgb((255, 240, 220))
+    col = col * diffuse[..., None] + (specular * frame * 0.45)[..., None] * A.rgb((255, 240, 220))
 
     # recessed face: shadow under the top and left frame walls
     inner = A.smoothstep(1.0, 1.6, edge_d)
