@@ -1,26 +1,8 @@
 // The audio path must never allocate: count every allocation while blocks run.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "counting_new.h"
 #include "engine_fixture.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tovik {
 namespace {
@@ -35,7 +17,15 @@ TEST(AudioPath, ProcessingAllocatesNothing) {
   const double* ins[2] = {l.data(), r.data()};
   double* outs[2] = {outL.data(), outR.data()};
 
-  const long before = gAllocations.load();
+  const long probe = allocationCount();
+  {
+    int* counted = new int(1);
+    asm volatile("" : : "g"(counted) : "memory");  // keep the allocation from being elided
+    delete counted;
+  }
+  ASSERT_GT(allocationCount(), probe) << "the counting allocator is not in place";
+
+  const long before = allocationCount();
   for (int block = 0; block < 50; ++block) {
     BlockContext ctx;
     ctx.paramValues = params;
@@ -49,7 +39,7 @@ TEST(AudioPath, ProcessingAllocatesNothing) {
     processBlock(*frame, ctx);
     if (block == 25) resetFrame(*frame, 44100.0);
   }
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(allocationCount() - before, 0);
 }
 
 }  // namespace
