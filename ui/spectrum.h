@@ -1,0 +1,84 @@
+#pragma once
+// The spectrum view: title, DELTA (difference view) and ON/OFF plates on the left; on the right
+// a plot of the analyser's input and output (or difference) spectra over a log frequency axis
+// from 20 Hz to min(Nyquist, 20 kHz) and a level axis from +12 to -120 dBFS.
+
+#include <functional>
+
+#include "framework/gui/control.h"
+#include "framework/gui/graphics.h"
+
+namespace tovik {
+class SpectrumAnalyzer;
+struct SpectrumDiagnostics;
+}  // namespace tovik
+
+namespace tovik_ui {
+
+using tovik::gui::IBitmap;
+using tovik::gui::IColor;
+using tovik::gui::IGraphics;
+using tovik::gui::IMouseMod;
+using tovik::gui::IRECT;
+
+inline constexpr const char* kSpectrumTooltip =
+    "Show the spectrum of the output minus the aligned input. Does not change monitoring.";
+inline constexpr const char* kSpectrumEnableTooltip = "Enable spectrum display.";
+
+inline constexpr IColor kColSpectrumBack{220, 8, 9, 9};
+inline constexpr IColor kColLevelGrid{255, 45, 45, 42};
+inline constexpr IColor kColFreqGrid{255, 38, 38, 35};
+inline constexpr IColor kColInputCurve{255, 172, 169, 162};
+
+// The view's boxes for its bounds.
+struct SpectrumBoxes {
+  IRECT title;
+  IRECT delta;
+  IRECT onOff;
+  IRECT plot;
+  IRECT unit;
+  IRECT legend;
+  IRECT overrange;
+};
+SpectrumBoxes SpectrumLayout(const IRECT& bounds);
+
+// The plot's axes for a sample rate: frequency and level to plot coordinates.
+struct SpectrumAxes {
+  IRECT plot;
+  double fMax = 20000.0;
+  double XOf(double hz) const;
+  double YOf(double db) const;
+};
+SpectrumAxes MakeSpectrumAxes(const IRECT& plot, double sampleRate);
+
+class Spectrum : public tovik::gui::IControl {
+ public:
+  // Both callbacks must be set; they tell the instance the new ON/OFF and DELTA states.
+  Spectrum(IBitmap plate, IRECT bounds, const tovik::SpectrumAnalyzer& analyzer,
+           tovik::SpectrumDiagnostics& diagnostics, std::function<void(bool)> onEnableChanged,
+           std::function<void(bool)> onDifferenceChanged);
+  ~Spectrum() override;
+
+  // Left button only: ON/OFF or DELTA toggles and tells the instance; any left click redraws.
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  // The tooltip follows the pointer: the ON/OFF plate has its own.
+  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+  void Draw(IGraphics& g) override;
+
+  bool EnabledShown() const { return enabledShown_; }
+  bool DifferenceShown() const { return differenceShown_; }
+
+ private:
+  void DrawGrid(IGraphics& g, const SpectrumAxes& axes) const;
+  void DrawCurve(IGraphics& g, const SpectrumAxes& axes, const double* db, IColor colour) const;
+
+  IBitmap plate_;
+  const tovik::SpectrumAnalyzer& analyzer_;
+  tovik::SpectrumDiagnostics& diagnostics_;
+  std::function<void(bool)> onEnableChanged_;
+  std::function<void(bool)> onDifferenceChanged_;
+  bool enabledShown_ = true;
+  bool differenceShown_ = false;
+};
+
+}  // namespace tovik_ui
