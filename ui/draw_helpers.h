@@ -12,6 +12,7 @@ class Param;
 namespace tovik_ui {
 
 using tovik::gui::IBitmap;
+using tovik::gui::IColor;
 using tovik::gui::IGraphics;
 using tovik::gui::IRECT;
 
