@@ -20,6 +20,7 @@ PluginBinding::PluginBinding(const FrameworkConfig& config, const PluginPair& pa
   fillPluginRecord(plugin_);
   io_.parse(config.channelIo);
   latency_.store(config.latency, std::memory_order_relaxed);
+  announcedLatency_ = config.latency;
 }
 
 PluginBinding::~PluginBinding() = default;
@@ -51,9 +52,13 @@ bool PluginBinding::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t
   onActivate(true);
   onReset();
 
+  // Announce only a real change: hosts such as Qtractor answer `changed` with a restart,
+  // which would activate us again and announce again, without end.
   const clap_host_latency_t* latency = host_.latency();
-  if (latencyChanged_.exchange(false) && latency && latency->changed)
+  if (latency && latency->changed && this->latency() != announcedLatency_) {
+    announcedLatency_ = this->latency();
     latency->changed(host_.host());
+  }
 
   const clap_host_tail_t* tail = host_.tail();
   if (tail && tail->changed == nullptr)
@@ -107,7 +112,7 @@ void PluginBinding::onTimer(clap_id timerId) {
 }
 
 void PluginBinding::setLatency(int samples) {
-  latency_.store(samples, std::memory_order_relaxed);
+  const int previous = latency_.exchange(samples, std::memory_order_relaxed);
   const clap_host_latency_t* latency = host_.latency();
   if (latency == nullptr) return;
   if (latency->changed == nullptr) {
@@ -115,8 +120,10 @@ void PluginBinding::setLatency(int samples) {
     if (!isActive()) host_.logMisbehaviour("clap_host_latency is partially implemented");
     return;
   }
-  latencyChanged_.store(true);
-  if (isActive()) tasks_.post(&PluginBinding::requestRestartTask, this, host_);
+  // While active a new value can only reach the host through a restart (the next activation
+  // announces it); the same value again needs nothing, so a host reset costs no restart.
+  if (isActive() && samples != previous)
+    tasks_.post(&PluginBinding::requestRestartTask, this, host_);
 }
 
 void PluginBinding::requestRestartTask(void* binding) {

@@ -54,8 +54,8 @@ class PluginBinding {
   bool isOffline() const { return offline_.load(std::memory_order_relaxed); }
   bool isActive() const { return active_.load(std::memory_order_relaxed); }
   int latency() const { return latency_.load(std::memory_order_relaxed); }
-  // Stores the latency and tells the host: at once during activate, through a restart
-  // request when the instance is already active (a host reset).
+  // Stores the latency. A value the host does not know yet is announced by the next
+  // activation (latency `changed`); set while active, it first asks the host for a restart.
   void setLatency(int samples);
 
   const HostProxy& hostProxy() const { return host_; }
@@ -129,11 +129,11 @@ class PluginBinding {
   bool initialised_ = false;
   bool hostHasTail_ = false;
   std::atomic<bool> active_{false};
-  std::atomic<bool> latencyChanged_{false};
   std::atomic<bool> processing_{false};
   std::atomic<bool> offline_{false};
   std::atomic<bool> destroying_{false};
   std::atomic<int> latency_{0};
+  int announcedLatency_ = 0;  // what the host can know: the configured or last announced value
 };
 
 }  // namespace tovik

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../plugin/fake_host.h"
@@ -17,6 +18,7 @@ using test::InputEvents;
 using test::MemoryIn;
 
 struct Record {
+  int latency = 11;  // what the reset hook sets
   std::vector<std::string> calls;
   std::vector<std::pair<int, double>> editorValues;
 };
@@ -46,7 +48,7 @@ class Recorder : public PluginBinding {
   }
   void onReset() override {
     r.calls.push_back("reset");
-    setLatency(11);
+    setLatency(r.latency);
   }
   void onActivate(bool activated) override {
     r.calls.push_back(activated ? "activate" : "deactivate");
@@ -86,10 +88,8 @@ TEST(BindingHooks, ActivationResetAndDestroyOrder) {
   EXPECT_EQ(latency->get(p), 7u);  // from the configuration, before any activation
   ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));
   EXPECT_EQ(latency->get(p), 11u);
-  EXPECT_EQ(host.latencyChangedCalls, 1);
   p->deactivate(p);
   ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));
-  EXPECT_EQ(host.latencyChangedCalls, 2);
   ASSERT_TRUE(p->start_processing(p));
   AudioBlock block(2, 40);  // longer than promised: two pieces
   p->process(p, &block.process);
@@ -101,6 +101,65 @@ TEST(BindingHooks, ActivationResetAndDestroyOrder) {
       "activate",     "reset",       "deactivate", "activate",   "reset",
       "process 32 2", "process 8 2", "destroying", "deactivate", "destructor"};
   EXPECT_EQ(record.calls, expected);
+}
+
+// Only a new value is announced: a host may answer `changed` with a restart, and an
+// announcement at every activation would then never end.
+TEST(BindingHooks, LatencyIsAnnouncedOnlyWhenItChanges) {
+  FakeHost host;
+  Record record;
+  const clap_plugin_t* p = make(host, record);
+  const auto* latency =
+      static_cast<const clap_plugin_latency_t*>(p->get_extension(p, CLAP_EXT_LATENCY));
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));  // 7 configured, 11 set during activation
+  EXPECT_EQ(host.latencyChangedCalls, 1);
+  for (int round = 0; round < 3; ++round) {  // 11 again: nothing to announce
+    p->deactivate(p);
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, 32));
+  }
+  EXPECT_EQ(host.latencyChangedCalls, 1);
+
+  // A host reset while active that keeps the value asks for nothing.
+  ASSERT_TRUE(p->start_processing(p));
+  std::thread([p] { p->reset(p); }).join();
+  EXPECT_EQ(host.callbackRequests, 0);
+
+  // A new value while active: one restart request through the main thread, then the host's
+  // restart (deactivate, activate) announces it.
+  record.latency = 13;
+  std::thread([p] { p->reset(p); }).join();
+  EXPECT_EQ(latency->get(p), 13u);
+  EXPECT_EQ(host.restartRequests, 0);
+  ASSERT_EQ(host.callbackRequests, 1);
+  p->on_main_thread(p);
+  EXPECT_EQ(host.restartRequests, 1);
+  p->stop_processing(p);
+  p->deactivate(p);
+  ASSERT_TRUE(p->activate(p, 48000.0, 1, 32));
+  EXPECT_EQ(host.latencyChangedCalls, 2);
+  EXPECT_EQ(host.restartRequests, 1);
+
+  // A value set during activation needs no restart: that activation announces it.
+  record.latency = 11;
+  p->deactivate(p);
+  ASSERT_TRUE(p->activate(p, 48000.0, 1, 32));
+  EXPECT_EQ(host.latencyChangedCalls, 3);
+  EXPECT_EQ(host.restartRequests, 1);
+  p->destroy(p);
+}
+
+// The restart request waits for the main thread; an instance destroyed meanwhile must not
+// call the host any more.
+TEST(BindingHooks, RestartTaskIsDroppedWhenTheInstanceGoes) {
+  FakeHost host;
+  Record record;
+  const clap_plugin_t* p = make(host, record);
+  ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));
+  record.latency = 13;
+  std::thread([p] { p->reset(p); }).join();
+  ASSERT_EQ(host.callbackRequests, 1);
+  p->destroy(p);  // runs the pending task
+  EXPECT_EQ(host.restartRequests, 0);
 }
 
 TEST(BindingHooks, ThePluginsLookupComesFirst) {

@@ -137,22 +137,24 @@ TEST(HostTovik, WithoutALogMessagesGoToStandardError) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(kLatencyPartial), std::string::npos);
 }
 
-TEST(HostTovik, ResetWhileActiveAsksForOneRestartThroughTheMainThread) {
+TEST(HostTovik, ActivationsAndResetsAnnounceNothing) {
     PluginInstance plugin(module());
     ASSERT_TRUE(plugin.init());
-    ASSERT_TRUE(plugin.activate(48000, 1, 128));
-    EXPECT_EQ(plugin.host().calls().latencyChanged, 1);
-    ASSERT_TRUE(plugin.startProcessing());
-    Buffers b(2, 128);
-    plugin.process(128, b.inPtrs, b.outPtrs);
-    plugin.host().clearCalls();
-    plugin.reset();  // on the audio thread: the restart must wait for the main thread
-    auto calls = plugin.host().calls();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(plugin.activate(48000, 1, 128));
+        ASSERT_TRUE(plugin.startProcessing());
+        Buffers b(2, 128);
+        plugin.process(128, b.inPtrs, b.outPtrs);
+        plugin.reset();  // a transport jump: the latency stays 24, no restart is due
+        plugin.process(128, b.inPtrs, b.outPtrs);
+        plugin.pumpCallback();
+        plugin.stopProcessing();
+        plugin.deactivate();
+    }
+    const auto calls = plugin.host().calls();
+    EXPECT_EQ(calls.latencyChanged, 0);
     EXPECT_EQ(calls.restartRequests, 0);
-    EXPECT_EQ(calls.callbackRequests, 1);
-    EXPECT_TRUE(plugin.pumpCallback());
-    calls = plugin.host().calls();
-    EXPECT_EQ(calls.restartRequests, 1);
+    EXPECT_EQ(calls.callbackRequests, 0);
     EXPECT_TRUE(calls.threadViolations.empty());
     EXPECT_EQ(plugin.latency(), 24u);
 }

@@ -141,7 +141,7 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
     allocations = gAllocations.exchange(0);
     frees = gFrees.exchange(0);
     locks = gLocks.exchange(0);
-    in.plugin->reset(in.plugin);  // the one allowed lock: queueing the restart request
+    in.plugin->reset(in.plugin);  // the latency stays 24: no restart request, no lock
     resetAllocations = gAllocations.exchange(0);
     resetLocks = gLocks.exchange(0);
     tWatched = false;
@@ -152,7 +152,7 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
   EXPECT_EQ(frees, 0);
   EXPECT_EQ(locks, 0);
   EXPECT_EQ(resetAllocations, 0);
-  EXPECT_LE(resetLocks, 1);
+  EXPECT_EQ(resetLocks, 0);
   EXPECT_EQ(out.pushed, 60);
 }
 

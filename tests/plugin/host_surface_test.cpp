@@ -133,48 +133,32 @@ TEST_F(HostSurfaceTest, AudioPortsConfigurations) {
   EXPECT_TRUE(host.logs.empty());
 }
 
-TEST_F(HostSurfaceTest, LatencyIsAnnouncedAtEveryActivation) {
+// The latency is 24 from construction on and never changes, so Tovik never announces it:
+// hosts may answer `changed` with a restart, and a reset (transport jumps, loops) must not
+// cost a restart either.
+TEST_F(HostSurfaceTest, TheUnchangingLatencyIsNeverAnnounced) {
   FakeHost host;
   Instance in(host);
   const auto* latency = in.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY);
   EXPECT_EQ(latency->get(in.plugin), 24u);  // from construction on
-  for (int round = 1; round <= 2; ++round) {
-    ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 512));
-    EXPECT_EQ(host.latencyChangedCalls, round);
+  for (double rate : {kRate, 96000.0, 22050.0}) {
+    ASSERT_TRUE(in.plugin->activate(in.plugin, rate, 1, 512));
     EXPECT_EQ(latency->get(in.plugin), 24u);
+    ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+    std::thread audio([&] {
+      runSilentBlock(in);
+      in.plugin->reset(in.plugin);
+      runSilentBlock(in);
+    });
+    audio.join();
+    in.plugin->on_main_thread(in.plugin);
+    in.plugin->stop_processing(in.plugin);
     in.plugin->deactivate(in.plugin);
   }
+  EXPECT_EQ(host.latencyChangedCalls, 0);
   EXPECT_EQ(host.restartRequests, 0);
-}
-
-TEST_F(HostSurfaceTest, ResetWhileActiveRequestsOneRestart) {
-  FakeHost host;
-  Instance in(host);
-  ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 512));
-  ASSERT_TRUE(in.plugin->start_processing(in.plugin));
-  std::thread audio([&] {
-    runSilentBlock(in);
-    in.plugin->reset(in.plugin);
-    runSilentBlock(in);
-  });
-  audio.join();
-  EXPECT_EQ(host.restartRequests, 0);  // not from the audio thread
-  EXPECT_EQ(host.callbackRequests, 1);
-  in.plugin->on_main_thread(in.plugin);
-  EXPECT_EQ(host.restartRequests, 1);
-  in.plugin->on_main_thread(in.plugin);
-  EXPECT_EQ(host.restartRequests, 1);
-  EXPECT_EQ(in.ext<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(in.plugin), 24u);
-}
-
-TEST_F(HostSurfaceTest, RestartTaskIsDroppedWhenTheInstanceGoes) {
-  FakeHost host;
-  Instance in(host);
-  ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 512));
-  std::thread audio([&] { in.plugin->reset(in.plugin); });
-  audio.join();
-  in.destroy();  // runs the pending task, which must not call the host any more
-  EXPECT_EQ(host.restartRequests, 0);
+  EXPECT_EQ(host.callbackRequests, 0);
+  EXPECT_TRUE(host.logs.empty());
 }
 
 TEST_F(HostSurfaceTest, IncompleteLatencyAndTailAreReported) {
