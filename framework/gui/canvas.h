@@ -4,7 +4,7 @@
 // into device pixels. CairoCanvas draws for real; tests may record the calls instead.
 //
 // Conventions: arc angles in degrees, 0 at twelve o'clock, growing clockwise, the arc runs
-// from a1 to a2; strokes are centred on the path; line widths are logical units; every
+// clockwise from a1 to a2 (an a2 below a1 wraps round); strokes are centred on the path; line widths are logical units; every
 // operation blends normally with the colour's own alpha; text is one line, placed by the
 // style's alignment inside the rectangle, vertically centred, and not clipped to it.
 

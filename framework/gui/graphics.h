@@ -90,6 +90,8 @@ class IGraphics {
   float GetMinScale() const { return minScale_; }
   float GetMaxScale() const { return maxScale_; }
 
+  // Physical sizes truncate like int() but forgive float representation error, so that
+  // 1400 x 0.65f gives 910 (not 909) and an adjusted host size comes back unchanged.
   // Resize(w, h, scale, askHost): constrain the size to the editor limits, clamp the scale to
   // the constraints, stop if nothing changed, store, rescale the grip, report the physical size
   // to the delegate (a host request with askHost), resize the window, rescale and redraw all.
@@ -103,6 +105,9 @@ class IGraphics {
   // --- Pointer and keys from the platform window, in logical units. `now` is seconds on a
   // monotonic clock (for tooltips).
   void OnMouseDown(float x, float y, const IMouseMod& mod);
+  // The platform window reports a second press within kDoubleClickSeconds of the first (and
+  // near it) here instead of OnMouseDown; a control that does not want double-clicks gets it as
+  // an ordinary press. Either way a release follows.
   void OnMouseDblClick(float x, float y, const IMouseMod& mod);
   void OnMouseUp(float x, float y, const IMouseMod& mod);
   // Movement with a button held: goes to the captured control (even outside the window), or
@@ -175,6 +180,8 @@ class IGraphics {
   void DrawLayer(const ILayerPtr& layer, const IRECT& r);
 
  private:
+  friend class IControl;
+
   struct TextEntry {
     bool open = false;
     IControl* control = nullptr;
@@ -182,12 +189,35 @@ class IGraphics {
     IRECT rect;
     std::string text;
     int valIdx = 0;
+    int caret = 0;             // insertion point, 0..text.size()
+    bool allSelected = false;  // the prefilled text is selected: typing replaces it
+  };
+  // What the context knows of a layer it handed out, to answer CheckLayer.
+  struct LayerRecord {
+    const ILayer* layer = nullptr;
+    const IControl* owner = nullptr;
+    IRECT ownerRect;
+    unsigned scaleGeneration = 0;
+  };
+  struct FontRecord {
+    std::string id;
+    std::string fileName;
   };
 
   void DrawControl(IControl& c, const IRECT& area);
   void DrawTextEntry();
   void DrawTooltip();
   void RescaleAll();
+  void ScaleChanged(bool askHost);
+  void UpdateHover(float x, float y, const IMouseMod& mod);
+  void HideTooltip();
+  void ShowTooltip(double now);
+  void ReleaseCapture(float x, float y, const IMouseMod& mod);
+  void SendComplete(int paramIdx, double normalised);
+  void CloseTextEntry();
+  void DrawArea(const IRECT& area);
+  IRECT DeviceRect(const IRECT& logical) const;
+  void PruneLayerRecords();
 
   IEditorDelegate& delegate_;
   std::unique_ptr<ICanvas> canvas_;
@@ -212,17 +242,26 @@ class IGraphics {
   IControl* mouseOver_ = nullptr;
   bool gestureOpen_ = false;
   int gestureParam_ = kNoParameter;
+  int completeSends_ = 0;  // > 0 while each send must be a whole begin/value/end
   bool dragResizing_ = false;
   float dragResizeX0_ = 0.f, dragResizeY0_ = 0.f;
   float dragResizeScale0_ = 1.f;
   float lastX_ = 0.f, lastY_ = 0.f;
   double restStart_ = 0.0;
+  bool resting_ = false;
+  float restX_ = 0.f, restY_ = 0.f;
   std::string tooltipShown_;
   IRECT tooltipRect_;
   TextEntry entry_;
   IRECT extraDirty_;  // tooltip, entry field, grip
+  bool fullRepaint_ = true;
   ECursor cursor_ = ECursor::Arrow;
   IControl* drawingControl_ = nullptr;
+  double nextFrame_ = 0.0;
+  unsigned scaleGeneration_ = 0;
+  std::vector<LayerRecord> layers_;
+  std::vector<IControl*> layerOwners_;  // StartLayer's owner until the matching EndLayer
+  std::vector<FontRecord> fonts_;
 };
 
 }  // namespace tovik::gui

@@ -1,0 +1,93 @@
+#include "framework/gui/png_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/gui/canvas.h"
+#include "stb_image_write.h"
+
+namespace tovik::gui {
+namespace {
+
+struct Sink {
+  int fd = -1;
+  bool ok = true;
+};
+
+void WriteToFd(void* context, void* data, int size) {
+  auto* sink = static_cast<Sink*>(context);
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (sink->ok && size > 0) {
+    const ssize_t n = ::write(sink->fd, p, std::size_t(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->ok = false;
+      return;
+    }
+    p += n;
+    size -= int(n);
+  }
+}
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const unsigned char* argb, int width, int height, int stride,
+              std::string* error) {
+  if (argb == nullptr || width <= 0 || height <= 0 || stride < width * 4)
+    return Fail(error, "no image to write to " + path);
+  // Straight (not premultiplied) RGBA bytes for the PNG.
+  std::vector<unsigned char> rgba(std::size_t(width) * std::size_t(height) * 4);
+  unsigned char* o = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(argb + std::size_t(y) * std::size_t(stride));
+    for (int x = 0; x < width; ++x, o += 4) {
+      const std::uint32_t v = row[x], a = v >> 24;
+      const auto un = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255u + a / 2) / a); };
+      o[0] = static_cast<unsigned char>(un((v >> 16) & 255u));
+      o[1] = static_cast<unsigned char>(un((v >> 8) & 255u));
+      o[2] = static_cast<unsigned char>(un(v & 255u));
+      o[3] = static_cast<unsigned char>(a);
+    }
+  }
+  std::string tmp = path + ".XXXXXX";
+  Sink sink;
+  sink.fd = ::mkstemp(tmp.data());
+  if (sink.fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+  const mode_t mask = ::umask(0);  // mkstemp makes 0600; give the file the usual mode
+  ::umask(mask);
+  ::fchmod(sink.fd, 0666 & ~mask);
+  const int encoded = stbi_write_png_to_func(WriteToFd, &sink, width, height, 4, rgba.data(), width * 4);
+  const bool closed = ::close(sink.fd) == 0;
+  if (!encoded || !sink.ok || !closed) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(error, "cannot write " + path + ": " + (sink.ok && encoded ? std::strerror(err) : "write failed"));
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(error, "cannot write " + path + ": " + std::strerror(err));
+  }
+  return true;
+}
+
+bool WriteCanvasPng(const ICanvas& canvas, const std::string& path, std::string* error) {
+  int w = 0, h = 0, stride = 0;
+  const unsigned char* px = canvas.Pixels(&w, &h, &stride);
+  return WritePng(path, px, w, h, stride, error);
+}
+
+}  // namespace tovik::gui

@@ -1,0 +1,18 @@
+#pragma once
+// Writes premultiplied ARGB32 pixels (a canvas's frame) as an 8-bit RGBA PNG. The file appears
+// only complete: it is written to a temporary file beside it and renamed on success.
+
+#include <string>
+
+namespace tovik::gui {
+
+class ICanvas;
+
+// False with a one-line reason in *error when the file cannot be written.
+bool WritePng(const std::string& path, const unsigned char* argb, int width, int height, int stride,
+              std::string* error = nullptr);
+
+// The canvas's finished frame.
+bool WriteCanvasPng(const ICanvas& canvas, const std::string& path, std::string* error = nullptr);
+
+}  // namespace tovik::gui
