@@ -6,22 +6,32 @@
 namespace tovik::gui {
 namespace {
 
-// Source pixel span [lo, hi) of destination index i, with fractional coverage at both ends.
+// Source pixels [first, last] that destination pixel i covers, with the covered share of the
+// two end pixels.
 struct Span {
-  int first = 0, last = 0;  // inclusive source indices
+  int first = 0, last = 0;
   float wFirst = 1.f, wLast = 1.f;
+  float total = 1.f;
+  float Weight(int x) const { return x == first ? wFirst : (x == last ? wLast : 1.f); }
 };
 
-std::vector<Span> Spans(int srcN, int dstN) {
+std::vector<Span> Spans(double start, double length, int limit, int dstN) {
   std::vector<Span> spans(static_cast<std::size_t>(dstN));
-  const double step = double(srcN) / dstN;
+  const double step = length / dstN;
   for (int i = 0; i < dstN; ++i) {
-    const double lo = i * step, hi = std::min(double(srcN), (i + 1) * step);
+    const double lo = std::clamp(start + i * step, 0.0, double(limit));
+    const double hi = std::clamp(start + (i + 1) * step, lo, double(limit));
     Span s;
-    s.first = int(lo);
-    s.last = std::max(s.first, int(std::ceil(hi)) - 1);
-    s.wFirst = float(std::min(hi, s.first + 1.0) - lo);
-    s.wLast = s.last == s.first ? s.wFirst : float(hi - s.last);
+    s.first = std::min(int(lo), limit - 1);
+    s.last = std::clamp(int(std::ceil(hi)) - 1, s.first, limit - 1);
+    if (s.first == s.last) {
+      s.wFirst = s.wLast = 1.f;  // one pixel: its own value whatever the share
+    } else {
+      s.wFirst = float(s.first + 1.0 - lo);
+      s.wLast = float(hi - s.last);
+    }
+    s.total = 0.f;
+    for (int x = s.first; x <= s.last; ++x) s.total += s.Weight(x);
     spans[std::size_t(i)] = s;
   }
   return spans;
@@ -29,27 +39,23 @@ std::vector<Span> Spans(int srcN, int dstN) {
 
 }  // namespace
 
-void ResampleArea(const std::uint32_t* src, int srcStride, int srcW, int srcH, std::uint32_t* dst,
-                  int dstStride, int w, int h) {
-  const std::vector<Span> xs = Spans(srcW, w), ys = Spans(srcH, h);
-  // Each source row is averaged horizontally and added into the destination row's floats.
+void ResampleArea(const BitmapData& src, double rx, double ry, double rw, double rh,
+                  std::uint32_t* dst, int dstStride, int w, int h) {
+  if (src.width <= 0 || src.height <= 0 || w <= 0 || h <= 0) return;
+  const std::vector<Span> xs = Spans(rx, rw, src.width, w), ys = Spans(ry, rh, src.height, h);
+  // Each source row is averaged horizontally and added, weighted, into the row's floats.
   std::vector<float> acc(std::size_t(w) * 4);
-  const auto srcRow = [&](int y) {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(src) +
-                                                  std::size_t(y) * std::size_t(srcStride));
-  };
   for (int dy = 0; dy < h; ++dy) {
     const Span& sy = ys[std::size_t(dy)];
     std::fill(acc.begin(), acc.end(), 0.f);
-    float wy = 0.f;
     for (int y = sy.first; y <= sy.last; ++y) {
-      const float fy = y == sy.first ? sy.wFirst : (y == sy.last ? sy.wLast : 1.f);
-      const std::uint32_t* p = srcRow(y);
+      const float fy = sy.Weight(y);
+      const std::uint32_t* p = src.pixels.data() + std::size_t(y) * std::size_t(src.width);
       for (int dx = 0; dx < w; ++dx) {
         const Span& sx = xs[std::size_t(dx)];
         float a = 0, r = 0, g = 0, b = 0;
         for (int x = sx.first; x <= sx.last; ++x) {
-          const float fx = x == sx.first ? sx.wFirst : (x == sx.last ? sx.wLast : 1.f);
+          const float fx = sx.Weight(x);
           const std::uint32_t v = p[x];
           a += fx * float(v >> 24);
           r += fx * float((v >> 16) & 255u);
@@ -62,16 +68,11 @@ void ResampleArea(const std::uint32_t* src, int srcStride, int srcW, int srcH, s
         o[2] += fy * g;
         o[3] += fy * b;
       }
-      wy += fy;
     }
     auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(dst) +
                                                  std::size_t(dy) * std::size_t(dstStride));
     for (int dx = 0; dx < w; ++dx) {
-      const Span& sx = xs[std::size_t(dx)];
-      float wx = 0.f;
-      for (int x = sx.first; x <= sx.last; ++x)
-        wx += x == sx.first ? sx.wFirst : (x == sx.last ? sx.wLast : 1.f);
-      const float norm = 1.f / (wx * wy);
+      const float norm = 1.f / (xs[std::size_t(dx)].total * sy.total);
       const float* o = &acc[std::size_t(dx) * 4];
       const auto q = [&](float v) { return std::uint32_t(std::clamp(v * norm + 0.5f, 0.f, 255.f)); };
       const std::uint32_t a = q(o[0]);
@@ -82,6 +83,31 @@ void ResampleArea(const std::uint32_t* src, int srcStride, int srcW, int srcH, s
   }
 }
 
+BitmapData HalveBitmap(const BitmapData& src) {
+  BitmapData out;
+  out.width = std::max(1, src.width / 2);
+  out.height = std::max(1, src.height / 2);
+  out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+  const auto at = [&](int x, int y) {
+    return src.pixels[std::size_t(std::min(y, src.height - 1)) * std::size_t(src.width) +
+                      std::size_t(std::min(x, src.width - 1))];
+  };
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint32_t q[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                                  at(2 * x + 1, 2 * y + 1)};
+      std::uint32_t v = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t sum = 2;  // rounds to nearest
+        for (std::uint32_t p : q) sum += (p >> shift) & 255u;
+        v |= (sum / 4) << shift;
+      }
+      out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = v;
+    }
+  }
+  return out;
+}
+
 BitmapCache::BitmapCache(std::size_t byteBudget) : budget_(byteBudget) {}
 
 BitmapCache::~BitmapCache() {
@@ -89,15 +115,19 @@ BitmapCache::~BitmapCache() {
   for (auto& e : sources_) cairo_surface_destroy(e.surface);
 }
 
-cairo_surface_t* BitmapCache::Source(const std::shared_ptr<const BitmapData>& data) {
+BitmapCache::SourceEntry& BitmapCache::Entry(const std::shared_ptr<const BitmapData>& data) {
   for (auto& e : sources_)
-    if (e.data == data) return e.surface;
+    if (e.data == data) return e;
   // Cairo only reads from a source surface; the pixels stay owned by the shared data.
   auto* pixels = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(data->pixels.data()));
   cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, data->width,
                                                            data->height, data->width * 4);
-  sources_.push_back({data, s});
-  return s;
+  sources_.push_back({data, s, {}});
+  return sources_.back();
+}
+
+cairo_surface_t* BitmapCache::Source(const std::shared_ptr<const BitmapData>& data) {
+  return Entry(data).surface;
 }
 
 cairo_surface_t* BitmapCache::Scaled(const std::shared_ptr<const BitmapData>& data,
@@ -113,9 +143,16 @@ cairo_surface_t* BitmapCache::Scaled(const std::shared_ptr<const BitmapData>& da
   Evict(bytes);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_surface_flush(s);
-  const std::uint32_t* src = data->pixels.data() + std::size_t(region.y) * std::size_t(data->width) +
-                             std::size_t(region.x);
-  ResampleArea(src, data->width * 4, region.w, region.h,
+  // The smallest halving that is still at least the target size.
+  SourceEntry& source = Entry(data);
+  const BitmapData* level = data.get();
+  double k = 1.0;
+  for (std::size_t i = 0; region.w * k * 0.5 >= w && region.h * k * 0.5 >= h; ++i) {
+    if (i == source.levels.size()) source.levels.push_back(HalveBitmap(*level));
+    level = &source.levels[i];
+    k *= 0.5;
+  }
+  ResampleArea(*level, region.x * k, region.y * k, region.w * k, region.h * k,
                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
                cairo_image_surface_get_stride(s), w, h);
   cairo_surface_mark_dirty(s);

@@ -40,6 +40,9 @@ class BitmapCache {
   struct SourceEntry {
     std::shared_ptr<const BitmapData> data;  // kept alive with its surface
     cairo_surface_t* surface = nullptr;
+    // Halvings of the image (level 1 = half size, ...), made when first needed, so that a
+    // resampling reads at most about four source pixels per pixel it makes.
+    std::vector<BitmapData> levels;
   };
   struct ScaledEntry {
     std::shared_ptr<const BitmapData> data;
@@ -50,6 +53,7 @@ class BitmapCache {
   };
 
   void Evict(std::size_t incoming);
+  SourceEntry& Entry(const std::shared_ptr<const BitmapData>& data);
 
   std::vector<SourceEntry> sources_;
   std::vector<ScaledEntry> scaled_;
@@ -59,9 +63,13 @@ class BitmapCache {
   int resamplings_ = 0;
 };
 
-// Area-averaging resample of premultiplied ARGB32 pixels (src stride in bytes) to w x h:
-// every destination pixel is the mean of the source area it covers.
-void ResampleArea(const std::uint32_t* src, int srcStride, int srcW, int srcH, std::uint32_t* dst,
-                  int dstStride, int w, int h);
+// Area-averaging resample of the region (rx, ry, rw, rh) of premultiplied ARGB32 pixels
+// (width x height, `src` rows of width pixels) to w x h: every destination pixel is the mean of
+// the source area it covers, partly covered pixels weighted by their share.
+void ResampleArea(const BitmapData& src, double rx, double ry, double rw, double rh,
+                  std::uint32_t* dst, int dstStride, int w, int h);
+
+// The image at half its size (odd edges: the last pixel averages what exists).
+BitmapData HalveBitmap(const BitmapData& src);
 
 }  // namespace tovik::gui

@@ -503,3 +503,31 @@ TEST_F(Fixture, DeviceRectangleCoversTheDirtyAreaAtTheTotalScale) {
 
 }  // namespace
 }  // namespace tovik::gui::testing
+
+namespace tovik::gui::testing {
+namespace {
+
+TEST_F(Fixture, MissingResourcesGiveAnInvalidImageAndTheEditorStillDraws) {
+  const IBitmap missing = g.LoadBitmap("no-such-image.png");
+  EXPECT_FALSE(missing.IsValid());
+  EXPECT_EQ(missing.name, "no-such-image.png");
+  EXPECT_FALSE(g.LoadFont("TovikFont", "no-such-font.ttf"));
+  EXPECT_TRUE(g.LoadFont("TovikFont", "Roboto-Regular.ttf"));
+  EXPECT_EQ(canvas->fonts, (std::vector<std::string>{"TovikFont"}));
+  const IBitmap face = g.LoadBitmap("knob-face-relic-v1.png");
+  EXPECT_TRUE(face.IsValid());
+  EXPECT_EQ(face.w, 1254);
+}
+
+TEST_F(Fixture, FontsRegisteredBeforeTheCanvasReachIt) {
+  FakeDelegate d;
+  IGraphics early(d, 1400, 700, 60, 1.f);
+  EXPECT_TRUE(early.LoadFont("TovikFont", "Roboto-Regular.ttf"));
+  auto c = std::make_unique<RecordingCanvas>();
+  RecordingCanvas* rc = c.get();
+  early.SetCanvas(std::move(c));
+  EXPECT_EQ(rc->fonts, (std::vector<std::string>{"TovikFont"}));
+}
+
+}  // namespace
+}  // namespace tovik::gui::testing
