@@ -59,6 +59,10 @@ void Knob::OnMouseDown(float x, float y, const IMouseMod& mod) {
   IKnobControlBase::OnMouseDown(x, y, mod);
 }
 
+void Knob::OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) {
+  if (IsMouseDown()) IKnobControlBase::OnMouseDrag(x, y, dx, dy, mod);
+}
+
 void Knob::OnMouseDblClick(float, float, const IMouseMod&) { SetValueToDefault(); }
 
 void Knob::Draw(IGraphics& g) {

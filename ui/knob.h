@@ -26,6 +26,8 @@ class Knob : public tovik::gui::IKnobControlBase {
 
   // Right button, or a press on the value: the entry field over the value. Otherwise a drag.
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  // Only a press that started a drag moves the knob: one that opened the entry field does not.
+  void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
   // Anywhere on the knob, whatever the modifiers: back to the default.
   void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
   void Draw(IGraphics& g) override;

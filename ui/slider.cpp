@@ -55,6 +55,7 @@ void Slider::OnMouseDown(float x, float y, const IMouseMod& mod) {
 }
 
 void Slider::OnMouseDrag(float x, float y, float dx, float, const IMouseMod& mod) {
+  if (!IsMouseDown()) return;
   if (mod.S || mod.C) {
     SetValue(GetValue() + (dx / (track_.R - track_.L)) * kFineSpan);
     SetDirty(true);

@@ -26,6 +26,7 @@ class Slider : public tovik::gui::ISliderControlBase {
 
   // Right button: the entry field above the track. Otherwise the handle jumps to the pointer.
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+  // Only after a press that took the handle (not one that opened the entry field).
   // Shift or Ctrl: relative and fine (a track's width moves 0.1). Otherwise follows the pointer.
   void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
   void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;

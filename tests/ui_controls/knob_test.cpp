@@ -175,6 +175,7 @@ TEST(Knob, RightClickAnywhereOpensTheEntry) {
     KnobRig rig(*s);
     const IMouseMod right(false, true);
     rig.Press(s->cx, s->cy, right);
+    rig.DragTo(s->cx, s->cy - 80, right);
     rig.Release(right);
     ASSERT_TRUE(rig.g->IsTextEntryOpen());
     EXPECT_EQ(rig.g->GetTextEntryRect(), s->value);

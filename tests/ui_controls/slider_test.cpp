@@ -104,6 +104,7 @@ TEST(Slider, RightClickOpensTheEntryAndTypingSetsTheValue) {
   SliderRig rig(true);
   const IMouseMod right(false, true);
   rig.Press(1300, 400, right);
+  rig.DragTo(1150, 400, right);
   rig.Release(right);
   ASSERT_TRUE(rig.g->IsTextEntryOpen());
   EXPECT_EQ(rig.g->GetTextEntryRect(), IRECT(1175, 347, 1295, 372));
