@@ -16,6 +16,9 @@ constexpr float kArcSweep = 270.f;
 constexpr float kFaceScale = 1.1f;
 // Below this the value arc would be a dot: draw none.
 constexpr float kArcThreshold = 0.0001f;
+// The glow arc's outer edge lies this far outside the knob's radius (r + 13 + 21 / 2), plus a
+// unit for antialiasing.
+constexpr float kArcReach = 24.5f;
 // Fallback cap when the face image is missing.
 constexpr IColor kColFaceFallback{255, 40, 37, 33};
 
@@ -23,8 +26,8 @@ constexpr IColor kColFaceFallback{255, 40, 37, 33};
 
 Knob::Knob(IBitmap face, float cx, float cy, float r, int paramIdx, const char* label,
            const char* sublabel, IColor accent, bool compact)
-    : IKnobControlBase(Bounds(cx, cy, r, compact), paramIdx, tovik::gui::EDirection::Vertical,
-                       4.0),
+    : IKnobControlBase(DrawBounds(cx, cy, r, compact), paramIdx,
+                       tovik::gui::EDirection::Vertical, 4.0),
       face_(std::move(face)),
       cx_(cx),
       cy_(cy),
@@ -33,6 +36,7 @@ Knob::Knob(IBitmap face, float cx, float cy, float r, int paramIdx, const char* 
       sublabel_(sublabel ? sublabel : ""),
       accent_(accent),
       compact_(compact) {
+  SetTargetRECT(Bounds(cx, cy, r, compact));
   hideCursorOnDrag_ = false;
   SetText(tovik::gui::IText(24.f, kColText, kFontId));
   SetTooltip(kKnobTooltip);
@@ -41,6 +45,11 @@ Knob::Knob(IBitmap face, float cx, float cy, float r, int paramIdx, const char* 
 IRECT Knob::Bounds(float cx, float cy, float r, bool compact) {
   if (compact) return {cx - r - 16.f, cy - r - 16.f, cx + r + 170.f, cy + r + 16.f};
   return {cx - r - 20.f, cy - r - 20.f, cx + r + 20.f, cy + r + 107.f};
+}
+
+IRECT Knob::DrawBounds(float cx, float cy, float r, bool compact) {
+  const float reach = r + kArcReach;
+  return Bounds(cx, cy, r, compact).Union({cx - reach, cy - reach, cx + reach, cy + reach});
 }
 
 IRECT Knob::ValueRect() const {

@@ -37,8 +37,11 @@ class Knob : public tovik::gui::IKnobControlBase {
   // Where the value is drawn and where a click opens the entry field.
   IRECT ValueRect() const;
 
-  // The control rectangle a knob of this style gets for its centre and radius.
+  // The control rectangle of a knob of this style: where it takes the mouse (its target
+  // rectangle). Its drawing rectangle, GetRECT(), is this grown to hold the whole value arc
+  // with its glow, which would otherwise be cut flat at the rectangle's edges.
   static IRECT Bounds(float cx, float cy, float r, bool compact);
+  static IRECT DrawBounds(float cx, float cy, float r, bool compact);
 
  private:
   void DrawBody(IGraphics& g, float v) const;

@@ -22,6 +22,7 @@ constexpr IColor kColHandleFallback{255, 40, 37, 33};
 Slider::Slider(IBitmap handle, IRECT bounds, int paramIdx, const char* label,
                const char* sublabel, IColor accent, bool bipolar)
     : ISliderControlBase(bounds, paramIdx, tovik::gui::EDirection::Horizontal, 1.0, 0.f),
+      bounds_(bounds),
       handle_(std::move(handle)),
       label_(label ? label : ""),
       sublabel_(sublabel ? sublabel : ""),
@@ -33,16 +34,20 @@ Slider::Slider(IBitmap handle, IRECT bounds, int paramIdx, const char* label,
 }
 
 void Slider::OnResize() {
-  const IRECT& b = GetRECT();
+  if (!(rect_ == drawRect_)) bounds_ = rect_;  // moved from outside: that is the new rectangle
+  const IRECT b = bounds_;
   track_ = {b.L + 119.f, b.T + 20.f, b.R - 12.f, b.T + 42.f};
   SetTargetRECT(b);
+  const float cy = TrackMidY();
+  const float reach = kHandleRadius + 1.f;
+  rect_ = drawRect_ = b.Union({track_.L - reach, cy - reach, track_.R + reach, cy + reach});
   SetMouseIsOver(false);
   SetDirty(false);
 }
 
 IRECT Slider::EntryRect() const {
   const float mid = (track_.L + track_.R) * 0.5f;
-  const IRECT& b = GetRECT();
+  const IRECT& b = bounds_;
   return {mid - 60.f, b.T, mid + 60.f, b.T + 25.f};
 }
 
@@ -67,7 +72,7 @@ void Slider::OnMouseDrag(float x, float y, float dx, float, const IMouseMod& mod
 void Slider::OnMouseDblClick(float, float, const IMouseMod&) { SetValueToDefault(); }
 
 void Slider::Draw(IGraphics& g) {
-  const IRECT& b = GetRECT();
+  const IRECT& b = bounds_;
   const float tL = track_.L;
   const float tR = track_.R;
   const float cy = TrackMidY();

@@ -30,7 +30,9 @@ class Slider : public tovik::gui::ISliderControlBase {
   // Shift or Ctrl: relative and fine (a track's width moves 0.1). Otherwise follows the pointer.
   void OnMouseDrag(float x, float y, float dx, float dy, const IMouseMod& mod) override;
   void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
-  // Places the track inside the control rectangle.
+  // Places the track inside the control rectangle, which stays the target rectangle (where the
+  // slider takes the mouse); the drawing rectangle grows to hold the handle at either end of
+  // the track, which would otherwise be cut flat.
   void OnResize() override;
   void Draw(IGraphics& g) override;
 
@@ -40,6 +42,8 @@ class Slider : public tovik::gui::ISliderControlBase {
   float TrackMidY() const { return (track_.T + track_.B) * 0.5f; }
 
  private:
+  IRECT bounds_;    // the control rectangle the layout gave
+  IRECT drawRect_;  // what OnResize made of it
   IBitmap handle_;
   const char* label_;
   const char* sublabel_;

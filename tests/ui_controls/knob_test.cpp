@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls_rig.h"
@@ -54,7 +55,7 @@ TEST(Knob, GeometryOfTheFiveKnobs) {
   for (const KnobSpec* s : {&kDriveKnob, &kWarmthKnob, &kBiteKnob, &kMixKnob, &kOutputKnob}) {
     SCOPED_TRACE(s->name);
     KnobRig rig(*s);
-    EXPECT_EQ(rig.knob->GetRECT(), s->bounds);
+    EXPECT_EQ(rig.knob->GetTargetRECT(), s->bounds);
     EXPECT_EQ(rig.knob->ValueRect(), s->value);
     EXPECT_EQ(rig.knob->GetKnobDragBounds(),
               IRECT(s->cx - s->r, s->cy - s->r, s->cx + s->r, s->cy + s->r));
@@ -265,12 +266,42 @@ TEST(KnobDraw, ArcAndPointerByValue) {
   }
 }
 
-TEST(KnobDraw, FaceImageUnderThePointer) {
+TEST(KnobDraw, FaceImageUnderThePointerAndArcs) {
   KnobRig rig;
   const auto& drawn = rig.Draw();
-  ASSERT_FALSE(drawn.empty());
-  EXPECT_EQ(drawn[0].op, DrawCall::Bitmap);
-  EXPECT_EQ(drawn[0].rect, IRECT(700 - 100.1f, 405 - 100.1f, 700 + 100.1f, 405 + 100.1f));
+  const auto face = std::find_if(drawn.begin(), drawn.end(),
+                                 [](const DrawCall& d) { return d.op == DrawCall::Bitmap; });
+  ASSERT_NE(face, drawn.end());
+  EXPECT_EQ(face->rect, IRECT(700 - 100.1f, 405 - 100.1f, 700 + 100.1f, 405 + 100.1f));
+  for (auto it = drawn.begin(); it != face; ++it) {
+    EXPECT_NE(it->op, DrawCall::Line);
+    EXPECT_NE(it->op, DrawCall::Arc);
+  }
+}
+
+bool Inside(const IRECT& outer, const IRECT& r) {
+  return r.L >= outer.L && r.T >= outer.T && r.R <= outer.R && r.B <= outer.B;
+}
+
+// The graphics context clips a control's drawing to GetRECT(): the whole arc with its glow
+// must fit, or it is cut flat (the compact knobs' rectangles are tighter than the arc).
+TEST(KnobDraw, NothingDrawnIsClipped) {
+  for (const KnobSpec* s : {&kDriveKnob, &kWarmthKnob, &kMixKnob, &kOutputKnob}) {
+    SCOPED_TRACE(s->name);
+    KnobRig rig(*s);
+    rig.knob->SetValueFromDelegate(1.0);
+    rig.Hover(s->cx, s->cy);
+    rig.Draw();
+    const IRECT drawRect = rig.knob->GetRECT();
+    EXPECT_TRUE(Inside(drawRect, s->bounds));
+    for (const DrawCall& arc : rig.Ops(DrawCall::Arc)) {
+      const float reach = arc.a[2] + arc.a[5] / 2;
+      EXPECT_TRUE(Inside(drawRect, {arc.a[0] - reach, arc.a[1] - reach, arc.a[0] + reach,
+                                    arc.a[1] - reach + 1}))
+          << "arc of width " << arc.a[5];
+    }
+    for (const DrawCall& face : rig.Ops(DrawCall::Bitmap)) EXPECT_TRUE(Inside(drawRect, face.rect));
+  }
 }
 
 struct TextCase {

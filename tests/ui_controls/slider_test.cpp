@@ -178,6 +178,26 @@ TEST(SliderDraw, FillFromTheOrigin) {
   }
 }
 
+// The graphics context clips drawing to GetRECT(): the handle at either end must fit whole,
+// while the mouse is taken only in the layout's rectangle.
+TEST(SliderDraw, HandleIsNotClippedAtTheEnds) {
+  for (bool color : {false, true}) {
+    for (double v : {0.0, 1.0}) {
+      SCOPED_TRACE(testing::Message() << color << " " << v);
+      SliderRig rig(color);
+      rig.slider->SetValueFromDelegate(v);
+      rig.Draw();
+      const IRECT draw = rig.slider->GetRECT();
+      const IRECT handle = rig.Ops(DrawCall::Bitmap).at(0).rect;
+      EXPECT_TRUE(handle.L >= draw.L && handle.R <= draw.R && handle.T >= draw.T &&
+                  handle.B <= draw.B);
+    }
+  }
+  SliderRig rig;
+  EXPECT_EQ(rig.g->GetMouseControl(386, 380), nullptr);
+  EXPECT_EQ(rig.g->GetMouseControl(383, 380), rig.slider);
+}
+
 TEST(SliderDraw, TextsAndValueOnHover) {
   struct Case {
     bool color;

@@ -90,10 +90,10 @@ TEST(Spectrum, Clicks) {
     rig.Draw();
     rig.view->ClearDirty();
     rig.Press(c.x, c.y, c.mod);
+    EXPECT_EQ(rig.view->IsDirty(), c.redraw);
     rig.Release(c.mod);
     EXPECT_EQ(rig.enables, c.enables);
     EXPECT_EQ(rig.differences, c.differences);
-    EXPECT_EQ(rig.view->IsDirty(), c.redraw);
     EXPECT_TRUE(rig.delegate.calls.empty());
   }
 }
@@ -134,8 +134,9 @@ TEST(SpectrumDraw, CurveEndsAtTheLastBinBelowFMax) {
     for (IColor colour : {tovik_ui::kColInputCurve, tovik_ui::kColAmber}) {
       const auto lines = rig.Lines(colour);
       ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lastBin - 1));
-      // Starts at bin 1 (below 20 Hz: on the left edge), ends at the last bin.
-      EXPECT_FLOAT_EQ(lines.front().a[0], kPlot.L);
+      // Starts at bin 1 (below 20 Hz it sits on the left edge), ends at the last bin.
+      const double bin1 = c.rate / 4096;
+      EXPECT_FLOAT_EQ(lines.front().a[0], bin1 < 20 ? kPlot.L : axes.XOf(bin1));
       const double db = (colour == tovik_ui::kColAmber ? 6.0 : 0.0) - c.lastBin * 0.05;
       EXPECT_NEAR(lines.back().a[2], axes.XOf(c.lastBin * c.rate / 4096), 1e-3);
       EXPECT_NEAR(lines.back().a[3], axes.YOf(db), 1e-3);
