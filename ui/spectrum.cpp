@@ -168,19 +168,18 @@ void Spectrum::DrawGrid(IGraphics& g, const SpectrumAxes& axes) const {
 }
 
 void Spectrum::DrawCurve(IGraphics& g, const SpectrumAxes& axes, const double* db,
-                         IColor colour) const {
+                         IColor colour) {
+  // Bins 1, 2, ... up to the last one not above fMax; below 20 Hz they sit on the left edge.
   const double binHz = analyzer_.sampleRate / kFftPoints;
-  float px = 0.f;
-  float py = 0.f;
+  int n = 0;
   for (int bin = 1; bin <= kLastBin; ++bin) {
     const double hz = bin * binHz;
     if (hz > axes.fMax) break;
-    const float x = static_cast<float>(axes.XOf(hz));
-    const float y = static_cast<float>(axes.YOf(db[bin]));
-    if (bin > 1) g.DrawLine(colour, px, py, x, y, 1.5f);
-    px = x;
-    py = y;
+    curveX_[n] = static_cast<float>(axes.XOf(hz));
+    curveY_[n] = static_cast<float>(axes.YOf(db[bin]));
+    ++n;
   }
+  g.DrawPolyline(colour, curveX_.data(), curveY_.data(), n, 1.5f);
 }
 
 }  // namespace tovik_ui

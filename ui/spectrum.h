@@ -3,6 +3,7 @@
 // a plot of the analyser's input and output (or difference) spectra over a log frequency axis
 // from 20 Hz to min(Nyquist, 20 kHz) and a level axis from +12 to -120 dBFS.
 
+#include <array>
 #include <functional>
 
 #include "framework/gui/control.h"
@@ -70,7 +71,7 @@ class Spectrum : public tovik::gui::IControl {
 
  private:
   void DrawGrid(IGraphics& g, const SpectrumAxes& axes) const;
-  void DrawCurve(IGraphics& g, const SpectrumAxes& axes, const double* db, IColor colour) const;
+  void DrawCurve(IGraphics& g, const SpectrumAxes& axes, const double* db, IColor colour);
 
   IBitmap plate_;
   const tovik::SpectrumAnalyzer& analyzer_;
@@ -79,6 +80,9 @@ class Spectrum : public tovik::gui::IControl {
   std::function<void(bool)> onDifferenceChanged_;
   bool enabledShown_ = true;
   bool differenceShown_ = false;
+  // A curve's points, bins 1..2048 at most.
+  std::array<float, 2048> curveX_{};
+  std::array<float, 2048> curveY_{};
 };
 
 }  // namespace tovik_ui

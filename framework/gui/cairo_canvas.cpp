@@ -10,6 +10,7 @@
 
 #include "framework/gui/bitmap_cache.h"
 #include "framework/gui/cairo_fonts.h"
+#include "framework/gui/polyline_raster.h"
 
 namespace tovik::gui {
 namespace {
@@ -133,6 +134,45 @@ class CairoCanvas final : public ICanvas {
     cairo_move_to(cr_, x1, y1);
     cairo_line_to(cr_, x2, y2);
     Stroke(c, width);
+  }
+
+  // Cairo strokes each short segment at a few microseconds; a spectrum's thousands of them go
+  // straight into the pixels instead, whenever the transform is a plain scale (no rotation, the
+  // same in x and y) and the target an image, which every frame and layer here is.
+  void DrawPolyline(const IColor& c, const float* xs, const float* ys, int n,
+                    float width) override {
+    if (!cr_ || n < 2) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_surface_t* target = cairo_get_target(cr_);
+    if (m.xy != 0.0 || m.yx != 0.0 || m.xx != m.yy || m.xx <= 0.0 ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+      ICanvas::DrawPolyline(c, xs, ys, n, width);
+      return;
+    }
+    // Clips here are rectangles: their extents are the clip.
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    const int w = cairo_image_surface_get_width(target);
+    const int h = cairo_image_surface_get_height(target);
+    const PixelBox clip{std::max(0, int(std::ceil(x0 - 1e-3))), std::max(0, int(std::ceil(y0 - 1e-3))),
+                        std::min(w, int(std::floor(x1 + 1e-3))), std::min(h, int(std::floor(y1 + 1e-3)))};
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+    deviceX_.resize(std::size_t(n));
+    deviceY_.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+      deviceX_[std::size_t(i)] = float(m.x0 + m.xx * xs[i]);
+      deviceY_[std::size_t(i)] = float(m.y0 + m.yy * ys[i]);
+    }
+    cairo_surface_flush(target);
+    RasterisePolyline(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                      cairo_image_surface_get_stride(target), clip, deviceX_.data(),
+                      deviceY_.data(), n, float(width * m.xx), c, polyline_);
+    cairo_surface_mark_dirty_rectangle(target, clip.x0, clip.y0, clip.x1 - clip.x0,
+                                       clip.y1 - clip.y0);
   }
 
   void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
@@ -401,6 +441,8 @@ class CairoCanvas final : public ICanvas {
   int width_ = 0, height_ = 0;
   float scale_ = 1.f;
   std::vector<Saved> stack_;  // contexts under the open layers
+  std::vector<float> deviceX_, deviceY_;  // DrawPolyline's points in device pixels
+  PolylineScratch polyline_;
   std::vector<cairo_surface_t*> layerSurface_;
   CairoFonts fonts_;
   BitmapCache images_;

@@ -64,6 +64,12 @@ class ICanvas {
   virtual void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width) = 0;
   virtual void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2,
                        float width) = 0;
+  // Joins n points with lines of one width (round joins and caps where the canvas can). For
+  // dense curves; by default one DrawLine per pair.
+  virtual void DrawPolyline(const IColor& c, const float* xs, const float* ys, int n,
+                            float width) {
+    for (int i = 1; i < n; ++i) DrawLine(c, xs[i - 1], ys[i - 1], xs[i], ys[i], width);
+  }
   virtual void DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadius, float width) = 0;
   virtual void FillRoundRect(const IColor& c, const IRECT& r, float cornerRadius) = 0;
   virtual void FillRect(const IColor& c, const IRECT& r) = 0;

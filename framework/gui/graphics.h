@@ -158,6 +158,7 @@ class IGraphics {
   // --- Drawing, in logical units, clipped by the context to the drawing control's rectangle.
   void DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width = 1.f);
   void DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, float width = 1.f);
+  void DrawPolyline(const IColor& c, const float* xs, const float* ys, int n, float width = 1.f);
   void DrawRoundRect(const IColor& c, const IRECT& r, float cornerRadius, float width = 1.f);
   void FillRoundRect(const IColor& c, const IRECT& r, float cornerRadius);
   void FillRect(const IColor& c, const IRECT& r);

@@ -124,6 +124,10 @@ void IGraphics::DrawTooltip() {
 void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2, float width) {
   TOVIK_CANVAS(DrawLine(c, x1, y1, x2, y2, width));
 }
+void IGraphics::DrawPolyline(const IColor& c, const float* xs, const float* ys, int n,
+                             float width) {
+  TOVIK_CANVAS(DrawPolyline(c, xs, ys, n, width));
+}
 void IGraphics::DrawArc(const IColor& c, float cx, float cy, float r, float a1, float a2, float width) {
   TOVIK_CANVAS(DrawArc(c, cx, cy, r, a1, a2, width));
 }
