@@ -76,7 +76,7 @@ TEST(ResizeGrip, DragScalesWithinTheLimits) {
     EXPECT_EQ(editor.g().WindowWidth(), c.windowW);
     EXPECT_EQ(editor.g().WindowHeight(), c.windowH);
     // The layout is only magnified: controls keep their logical rectangles.
-    EXPECT_EQ(editor.Control(3)->GetRECT(), IRECT(589, 294, 811, 603));
+    EXPECT_EQ(editor.Control(3)->GetTargetRECT(), IRECT(589, 294, 811, 603));
   }
 }
 

@@ -68,12 +68,13 @@ constexpr int kControls = 14;
 TEST(Layout, FourteenControlsInTableOrderAndTheGrip) {
   Editor editor;
   ASSERT_EQ(editor.g().NControls(), kControls);
+  // Placement is the hit-test rectangle; knobs and sliders draw a little beyond it.
   for (int i = 0; i < kControls; ++i) {
     const ControlRow& row = kTable[i];
     SCOPED_TRACE(row.name);
     IControl* c = editor.Control(i);
     EXPECT_EQ(typeid(*c), row.type);
-    EXPECT_EQ(c->GetRECT(), row.rect);
+    EXPECT_EQ(c->GetTargetRECT(), row.rect);
     EXPECT_EQ(c->GetParamIdx(), row.param);
     EXPECT_EQ(c->GetTag(), row.tag);
     EXPECT_EQ(c->GetIgnoreMouse(), row.ignoresMouse);
@@ -192,7 +193,7 @@ TEST(Layout, ReopeningRebuildsWithCurrentValuesAndDeltaUnlit) {
   EXPECT_DOUBLE_EQ(editor.Control(3)->GetValue(), 0.5);
   EXPECT_DOUBLE_EQ(editor.Control(11)->GetValue(), 0.0);
   EXPECT_DOUBLE_EQ(editor.Control(12)->GetValue(), 0.0);
-  for (int i = 0; i < kControls; ++i) EXPECT_EQ(editor.Control(i)->GetRECT(), kTable[i].rect);
+  for (int i = 0; i < kControls; ++i) EXPECT_EQ(editor.Control(i)->GetTargetRECT(), kTable[i].rect);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ class TeeCanvas : public tovik::gui::ICanvas {
     record.DrawArc(c, cx, cy, r, a1, a2, w);
     draw_->DrawArc(c, cx, cy, r, a1, a2, w);
   }
+  void DrawPolyline(const IColor& c, const float* xs, const float* ys, int n, float w) override {
+    record.DrawPolyline(c, xs, ys, n, w);
+    draw_->DrawPolyline(c, xs, ys, n, w);
+  }
   void DrawRoundRect(const IColor& c, const IRECT& r, float corner, float w) override {
     record.DrawRoundRect(c, r, corner, w);
     draw_->DrawRoundRect(c, r, corner, w);
