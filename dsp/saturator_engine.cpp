@@ -25,6 +25,7 @@ void ChannelState::initialise() {
   lowState = 0.0;
   dcIn = 0.0;
   dcOut = 0.0;
+  highReplay.clear();
 }
 
 SaturatorEngine::SaturatorEngine() {
@@ -86,6 +87,7 @@ FrameGains SaturatorEngine::advanceControls() {
   return g;
 }
 
+template <bool Lazy>
 void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
                                   double* processed) {
   ChannelState& ch = channelStates[c];
@@ -99,8 +101,17 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
   const double bass = low * sBass;
   const double feed = ((((x - (low + low)) * sColor) * 0.5 + x) - bass) * g.driveGain;
 
+  const double sQuality = smoothed[kSmQuality];
   const double rStd = ch.standard.step(feed, sWarmth, sBite);
-  const double rHigh = ch.high.step(feed, sWarmth, sBite);
+  double residual;
+  if (Lazy && ch.highReplay.canSkip(feed, sWarmth, sBite, rStd, sQuality)) {
+    ch.highReplay.skip(ch.high, feed, sWarmth, sBite);
+    residual = rStd;  // what (rHigh - rStd) * sQuality + rStd gives here, bit for bit
+  } else {
+    ch.highReplay.beforeStep(ch.high, feed, sWarmth, sBite);
+    const double rHigh = ch.high.step(feed, sWarmth, sBite);
+    residual = (rHigh - rStd) * sQuality + rStd;
+  }
   const double linear = feed + bass;
 
   const double linDelayed = ch.linearDelay[ch.delayPos];
@@ -109,7 +120,6 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
   ch.dryDelay[ch.delayPos] = x;
   ch.delayPos = (ch.delayPos + 1) % kLatencySamples;
 
-  const double residual = (rHigh - rStd) * smoothed[kSmQuality] + rStd;
   const double blocked = (residual - ch.dcIn) + dcCoef * ch.dcOut;
   ch.dcIn = residual;
   ch.dcOut = blocked;
@@ -130,7 +140,7 @@ void SaturatorEngine::processSample(const double* input, double* output, int cou
   g.driveGain = std::pow(10.0, g.driveExponent);
   g.outputGain = std::pow(10.0, g.outputExponent);
   g.autoGain = std::pow(10.0, g.autoExponent);
-  for (int c = 0; c < count; ++c) channelStep(c, input[c], g, output[c], alignedDry, processed);
+  for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 
 void SaturatorEngine::processSampleFast(const double* input, double* output, int count,
@@ -143,7 +153,11 @@ void SaturatorEngine::processSampleFast(const double* input, double* output, int
     stereoFrame(input, output, alignedDry, processed, g);
     return;
   }
-  for (int c = 0; c < count; ++c) channelStep(c, input[c], g, output[c], alignedDry, processed);
+  for (int c = 0; c < count; ++c) channelStep<true>(c, input[c], g, output[c], alignedDry, processed);
+}
+
+void SaturatorEngine::catchUpHighPaths() {
+  for (ChannelState& ch : channelStates) ch.highReplay.catchUp(ch.high);
 }
 
 bool SaturatorEngine::channelsInStep() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dsp/engine_params.h"
+#include "dsp/high_replay.h"
 #include "dsp/oversampled_shaper.h"
 
 namespace tovik {
@@ -18,6 +19,8 @@ struct ChannelState {
   double lowState;
   double dcIn;
   double dcOut;
+  // Lets `high` stand still while its residual cannot reach the output (fast path only).
+  HighReplay highReplay;
 
   void initialise();  // everything zero, kernels built
 };
@@ -60,10 +63,16 @@ class SaturatorEngine {
                      double* processed);
 
   // Same result bit for bit as processSample, faster: stereo frames use the vector path
-  // while the channels run in step, and power functions are reused while their argument
-  // is unchanged. The input is read before the output is written, so they may alias.
+  // while the channels run in step, power functions are reused while their argument is
+  // unchanged, and the High path stands still while the Quality crossfade cannot let its
+  // residual change a bit (Quality settled on Standard); it catches up on the frame it
+  // matters again. The input is read before the output is written, so they may alias.
   void processSampleFast(const double* input, double* output, int count, double* alignedDry,
                          double* processed);
+
+  // Brings High paths that stood still up to date (the audio path does this by itself
+  // when it needs them; this is for inspecting the state).
+  void catchUpHighPaths();
 
   // True while both channels' circular positions agree (always, unless a mono frame ran
   // since the last reset).
@@ -89,7 +98,8 @@ class SaturatorEngine {
 
   // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
   FrameGains advanceControls();
-  // One channel of one frame, in the defining order.
+  // One channel of one frame, in the defining order. Lazy lets the High path stand still.
+  template <bool Lazy>
   void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
                    double* processed);
   // Both channels in the two lanes of one vector; requires channelsInStep().

@@ -7,7 +7,8 @@
 //  - the curve's library calls of all phases run back to back, independent of each
 //    other, with the arithmetic around them two values per vector operation;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
-//    after it has read the slots they overwrite.
+//    after it has read the slots they overwrite;
+//  - the High path stands still while neither lane's crossfade can let it change a bit.
 #include <cmath>
 
 #include "dsp/saturator_engine.h"
@@ -132,28 +133,42 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
   const v2d feed =
       ((((x - (low + low)) * splat(smoothed[kSmColor])) * splat(0.5) + x) - bass) * splat(g.driveGain);
 
-  // Both paths: write the feed, interpolate every phase, run the curve on all 20 values
-  // (Standard phases 0..1, then High phases 0..7, two lanes each), decimate.
+  // Standard path: write the feed, interpolate both phases, run the curve, decimate.
+  const double sWarmth = smoothed[kSmWarmth];
+  const double sBite = smoothed[kSmBite];
+  const double sQuality = smoothed[kSmQuality];
   a.standard.upHistory[a.standard.position] = feed[0];
   b.standard.upHistory[a.standard.position] = feed[1];
-  a.high.upHistory[a.high.position] = feed[0];
-  b.high.upHistory[a.high.position] = feed[1];
   const InterpolatorSums<2> inStd(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain,
                                   a.standard.position);
-  const InterpolatorSums<8> inHigh(a.high.upHistory, b.high.upHistory, pairs_.highGain, a.high.position);
-  double u[20];
-  for (int p = 0; p < 2; ++p) {
-    u[2 * p] = inStd.u[p][0];
-    u[2 * p + 1] = inStd.u[p][1];
+  const double uStd[4] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
+  double rs[4];
+  curveResiduals(uStd, sWarmth, sBite, kTanhOffset, rs);
+  const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
+
+  // High path, the same way with all eight phases, unless neither lane needs it.
+  v2d residual;
+  if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
+      b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
+    a.highReplay.skip(a.high, feed[0], sWarmth, sBite);
+    b.highReplay.skip(b.high, feed[1], sWarmth, sBite);
+    residual = rStd;  // what the crossfade gives here, bit for bit
+  } else {
+    a.highReplay.beforeStep(a.high, feed[0], sWarmth, sBite);
+    b.highReplay.beforeStep(b.high, feed[1], sWarmth, sBite);
+    a.high.upHistory[a.high.position] = feed[0];
+    b.high.upHistory[a.high.position] = feed[1];
+    const InterpolatorSums<8> inHigh(a.high.upHistory, b.high.upHistory, pairs_.highGain, a.high.position);
+    double uHigh[16];
+    for (int p = 0; p < 8; ++p) {
+      uHigh[2 * p] = inHigh.u[p][0];
+      uHigh[2 * p + 1] = inHigh.u[p][1];
+    }
+    double rh[16];
+    curveResiduals(uHigh, sWarmth, sBite, kTanhOffset, rh);
+    const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, rh);
+    residual = (rHigh - rStd) * splat(sQuality) + rStd;
   }
-  for (int p = 0; p < 8; ++p) {
-    u[4 + 2 * p] = inHigh.u[p][0];
-    u[4 + 2 * p + 1] = inHigh.u[p][1];
-  }
-  double r[20];
-  curveResiduals(u, smoothed[kSmWarmth], smoothed[kSmBite], kTanhOffset, r);
-  const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, r);
-  const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, r + 4);
 
   const v2d linear = feed + bass;
   const int d = a.delayPos;
@@ -165,7 +180,6 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
   b.dryDelay[d] = input[1];
   a.delayPos = b.delayPos = (d + 1 == kLatencySamples) ? 0 : d + 1;
 
-  const v2d residual = (rHigh - rStd) * splat(smoothed[kSmQuality]) + rStd;
   const v2d blocked = (residual - v2d{a.dcIn, b.dcIn}) + splat(dcCoef) * v2d{a.dcOut, b.dcOut};
   a.dcIn = residual[0];
   b.dcIn = residual[1];

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs the engine benchmark and prints the engine / libm-floor ratio.
+"""Runs the engine benchmarks and prints the figures and their ratios.
 
-Both benchmarks run interleaved in one process; the fastest repetition of each is used,
+All benchmarks run interleaved in one process; the fastest repetition of each is used,
 which is the least disturbed by other load on the machine.
 usage: tools/engine_ratio.py [path/to/bench_engine] [repetitions]
 """
@@ -20,8 +20,14 @@ for b in json.loads(out)["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
     name = b["name"].split("/")[0]
-    ns = b["ns_per_frame"]
+    ns = b.get("ns_per_frame", b.get("ns_per_catch_up"))
     best[name] = min(best.get(name, float("inf")), ns)
-engine, floor = best["BM_EngineStereo"], best["BM_LibmFloorStereo"]
-print(f"engine {engine:.1f} ns/frame, floor {floor:.1f} ns/frame, ratio {engine / floor:.3f}, "
-      f"real-time factor at 48 kHz {1e9 / 48000 / engine:.1f}")
+high, standard = best["BM_EngineStereo"], best["BM_EngineStereoStandard"]
+floor = best["BM_LibmFloorStereo"]
+print(f"High {high:.1f} ns/frame, Standard {standard:.1f} ns/frame, floor {floor:.1f} ns/frame")
+print(f"High / floor {high / floor:.3f} (target <= 1.5), "
+      f"Standard / High {standard / high:.3f} (target <= 0.4)")
+print(f"real-time factor at 48 kHz: High {1e9 / 48000 / high:.1f}, Standard {1e9 / 48000 / standard:.1f}")
+if "BM_HighCatchUpStereo" in best:
+    print(f"worst-case High catch-up, both channels: {best['BM_HighCatchUpStereo']:.0f} ns "
+          f"(= {best['BM_HighCatchUpStereo'] / high:.1f} High frames)")

@@ -1,7 +1,9 @@
 // Engine cost per stereo frame against a floor made of only the math-library calls the
-// engine's arithmetic needs per stereo frame (20 tanh, 20 hypot, 3 pow). The ratio
-// BM_EngineStereo / BM_LibmFloorStereo is the figure of merit: absolute times are noisy
-// on shared machines, the ratio much less so.
+// engine's arithmetic needs per stereo frame with Quality High (20 tanh, 20 hypot, 3 pow).
+// The ratios BM_EngineStereo / BM_LibmFloorStereo and BM_EngineStereoStandard /
+// BM_EngineStereo are the figures of merit: absolute times are noisy on shared machines,
+// ratios much less so. BM_HighCatchUpStereo is the worst case of bringing both channels'
+// idle High paths up to date.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,21 +32,24 @@ void setCounters(benchmark::State& state, double frames) {
   state.counters["realtime_factor"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_EngineStereo(benchmark::State& state) {
-  auto frame = std::make_unique<tovik::FrameState>();
-  tovik::resetFrame(*frame, kSampleRate);
-  tovik::activateFrame(*frame, true);
-  // Drive 12 dB, Warmth 60 %, Bite 40 %, Color 30, Bass Protect 50 %, Mix 100 %,
-  // Output 0 dB, Auto off, Active on, Quality High.
-  const double params[tovik::kNumParams] = {12.0, 60.0, 40.0, 30.0, 50.0, 100.0, 0.0, 0.0, 1.0, 1.0};
-  const auto left = noise(kBlock * 16, 1, -0.5, 0.5);
-  const auto right = noise(kBlock * 16, 2, -0.5, 0.5);
-  std::vector<double> outL(kBlock), outR(kBlock);
-  double* outs[2] = {outL.data(), outR.data()};
+// Drive 12 dB, Warmth 60 %, Bite 40 %, Color 30, Bass Protect 50 %, Mix 100 %,
+// Output 0 dB, Auto off, Active on, and the given Quality.
+struct EngineRun {
+  std::unique_ptr<tovik::FrameState> frame = std::make_unique<tovik::FrameState>();
+  double params[tovik::kNumParams] = {12.0, 60.0, 40.0, 30.0, 50.0, 100.0, 0.0, 0.0, 1.0, 0.0};
+  std::vector<double> left = noise(kBlock * 16, 1, -0.5, 0.5);
+  std::vector<double> right = noise(kBlock * 16, 2, -0.5, 0.5);
+  std::vector<double> outL = std::vector<double>(kBlock), outR = std::vector<double>(kBlock);
   std::size_t offset = 0;
-  double frames = 0.0;
-  for (auto _ : state) {
+
+  explicit EngineRun(double quality) {
+    params[tovik::kQuality] = quality;
+    tovik::resetFrame(*frame, kSampleRate);
+    tovik::activateFrame(*frame, true);
+  }
+  void block() {
     const double* ins[2] = {left.data() + offset, right.data() + offset};
+    double* outs[2] = {outL.data(), outR.data()};
     tovik::BlockContext ctx;
     ctx.paramValues = params;
     ctx.sampleRate = kSampleRate;
@@ -56,11 +61,43 @@ void BM_EngineStereo(benchmark::State& state) {
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
     offset = (offset + kBlock) % left.size();
+  }
+};
+
+void runEngine(benchmark::State& state, double quality) {
+  EngineRun run(quality);
+  double frames = 0.0;
+  for (auto _ : state) {
+    run.block();
     frames += kBlock;
   }
   setCounters(state, frames);
 }
+
+void BM_EngineStereo(benchmark::State& state) { runEngine(state, 1.0); }
 BENCHMARK(BM_EngineStereo)->MinTime(1.0);
+
+// Quality Standard from the reset on: the smoothed Quality is exactly 0 from the first frame.
+void BM_EngineStereoStandard(benchmark::State& state) { runEngine(state, 0.0); }
+BENCHMARK(BM_EngineStereoStandard)->MinTime(1.0);
+
+// One catch-up of both channels' High paths after they stood still for 25 frames or more:
+// all 193 residual slots recomputed, the most an idle stretch can leave to do.
+void BM_HighCatchUpStereo(benchmark::State& state) {
+  EngineRun run(0.0);
+  run.block();
+  tovik::SaturatorEngine& engine = run.frame->engine;
+  tovik::DenormalGuard guard;
+  for (auto _ : state) {
+    for (tovik::ChannelState& ch : engine.channelStates) ch.highReplay.lag = tovik::HighReplay::kMaxLag;
+    engine.catchUpHighPaths();
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_catch_up"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HighCatchUpStereo)->MinTime(1.0);
 
 void BM_LibmFloorStereo(benchmark::State& state) {
   const auto u = noise(kBlock * 20, 3, -2.0, 2.0);    // oversampled curve inputs

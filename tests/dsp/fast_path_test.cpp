@@ -2,6 +2,7 @@
 // frame can produce: automation, mono and silent blocks, channel-count changes, resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine_fixture.h"
@@ -29,23 +30,37 @@ EngineParams randomParams(std::mt19937_64& rng) {
   return p;
 }
 
-void expectSameState(const SaturatorEngine& a, const SaturatorEngine& b) {
+// NaN payloads may differ: which operand's NaN an operation passes on is not pinned down.
+bool sameOrBothNan(double a, double b) { return sameBits(a, b) || (std::isnan(a) && std::isnan(b)); }
+
+template <std::size_t N>
+bool sameValues(const double (&x)[N], const double (&y)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!sameOrBothNan(x[i], y[i])) return false;
+  }
+  return true;
+}
+
+// Compares every bit of signal state, once High paths that stood still have caught up.
+void expectSameState(SaturatorEngine& a, SaturatorEngine& b) {
+  a.catchUpHighPaths();
+  b.catchUpHighPaths();
   for (int c = 0; c < 2; ++c) {
     const ChannelState& x = a.channelStates[c];
     const ChannelState& y = b.channelStates[c];
-    EXPECT_EQ(0, std::memcmp(x.standard.upHistory, y.standard.upHistory, sizeof x.standard.upHistory));
-    EXPECT_EQ(0, std::memcmp(x.standard.residualHistory, y.standard.residualHistory,
-                             sizeof x.standard.residualHistory));
-    EXPECT_EQ(0, std::memcmp(x.high.upHistory, y.high.upHistory, sizeof x.high.upHistory));
-    EXPECT_EQ(0, std::memcmp(x.high.residualHistory, y.high.residualHistory, sizeof x.high.residualHistory));
-    EXPECT_EQ(0, std::memcmp(x.linearDelay, y.linearDelay, sizeof x.linearDelay));
+    EXPECT_TRUE(sameValues(x.standard.upHistory, y.standard.upHistory)) << "channel " << c;
+    EXPECT_TRUE(sameValues(x.standard.residualHistory, y.standard.residualHistory)) << "channel " << c;
+    EXPECT_TRUE(sameValues(x.high.upHistory, y.high.upHistory)) << "channel " << c;
+    EXPECT_TRUE(sameValues(x.high.residualHistory, y.high.residualHistory)) << "channel " << c;
+    EXPECT_TRUE(sameValues(x.linearDelay, y.linearDelay)) << "channel " << c;
     EXPECT_EQ(x.standard.position, y.standard.position);
     EXPECT_EQ(x.high.position, y.high.position);
     EXPECT_EQ(x.delayPos, y.delayPos);
-    EXPECT_TRUE(sameBits(x.dcOut, y.dcOut));
-    EXPECT_TRUE(sameBits(x.lowState, y.lowState));
+    EXPECT_TRUE(sameOrBothNan(x.dcIn, y.dcIn)) << "channel " << c;
+    EXPECT_TRUE(sameOrBothNan(x.dcOut, y.dcOut)) << "channel " << c;
+    EXPECT_TRUE(sameOrBothNan(x.lowState, y.lowState)) << "channel " << c;
   }
-  EXPECT_EQ(0, std::memcmp(a.smoothed, b.smoothed, sizeof a.smoothed));
+  EXPECT_TRUE(sameValues(a.smoothed, b.smoothed));
   EXPECT_TRUE(sameBits(a.deltaMix, b.deltaMix));
 }
 
@@ -103,8 +118,145 @@ TEST(FastPath, MatchesTheReferencePathOnNonFiniteInput) {
     double a[2], b[2];
     ref->processSample(in, a, 2, nullptr, nullptr);
     fast->processSampleFast(in, b, 2, nullptr, nullptr);
-    ASSERT_TRUE(sameBits(a[0], b[0]) || (std::isnan(a[0]) && std::isnan(b[0]))) << i;
-    ASSERT_TRUE(sameBits(a[1], b[1]) || (std::isnan(a[1]) && std::isnan(b[1]))) << i;
+    ASSERT_TRUE(sameOrBothNan(a[0], b[0])) << i;
+    ASSERT_TRUE(sameOrBothNan(a[1], b[1])) << i;
+  }
+}
+
+// The fast path lets the High path stand still while the Quality crossfade cannot let it
+// change a bit, and replays it when it can. Segments of arbitrary length drive it through
+// everything that starts, ends or spoils such a stretch: long Standard runs, Quality moved
+// at arbitrary frames and back, a crossfade leftover that has decayed to almost nothing,
+// silence and negative zeros, resets, mono and silent-channel frames that put the
+// channels out of step, and non-finite or huge input.
+TEST(FastPath, HighPathThatStoodStillCatchesUpBitForBit) {
+  auto ref = test::preparedEngine();
+  auto fast = test::preparedEngine();
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> kindPick(0, 8);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  DenormalGuard guard;
+  int catchUps = 0, fullReplays = 0;
+  long skipped = 0;
+
+  for (int segment = 0; segment < 90; ++segment) {
+    EngineParams p = randomParams(rng);
+    p.quality = 0.0;
+    const int kind = segment < 2 ? 0 : kindPick(rng);
+    int n = 1 + static_cast<int>(unit(rng) * 900.0);
+    int count = 2;
+    std::vector<int> toggles;  // frames at which Quality flips
+    auto in = test::noise(2 * 6000, 1000u + static_cast<unsigned>(segment), 1.5);
+    switch (kind) {
+      case 0:  // a long Standard stretch
+        n = 3000 + static_cast<int>(unit(rng) * 3000.0);
+        break;
+      case 1:  // High from an arbitrary frame on, or back
+      case 2:
+        p.quality = kind == 1 ? 0.0 : 1.0;
+        toggles.push_back(static_cast<int>(unit(rng) * n));
+        break;
+      case 3:  // Quality flipped several times inside one stretch
+        for (int t = 0; t < 4; ++t) toggles.push_back(static_cast<int>(unit(rng) * n));
+        std::sort(toggles.begin(), toggles.end());
+        break;
+      case 4: {  // a reset first
+        const double rates[] = {44100.0, 48000.0, 96000.0};
+        const double rate = rates[static_cast<int>(unit(rng) * 3.0)];
+        ref->prepare(rate);
+        fast->prepare(rate);
+        break;
+      }
+      case 5:  // mono or no channel: the channels fall out of step until a reset
+        count = unit(rng) < 0.7 ? 1 : 0;
+        break;
+      case 6:  // non-finite and huge samples here and there
+        for (int k = 0; k < 6; ++k) {
+          const double specials[] = {NAN, INFINITY, -INFINITY, 1e300, -4e4, 1e6};
+          in[static_cast<std::size_t>(unit(rng) * 2 * n)] = specials[k];
+        }
+        break;
+      case 7:  // silence, partly negative zeros, with the curve either neutral or not
+        for (int i = 0; i < 2 * n; ++i) in[i] = i % 3 == 0 ? -0.0 : 0.0;
+        if (unit(rng) < 0.5) p.warmth = p.bite = 0.0;
+        break;
+      case 8:  // back on Standard long after a High stretch: only a tiny leftover of the
+               // crossfade remains (the smoother stalls there under flush-to-zero)
+        ref->smoothed[kSmQuality] = fast->smoothed[kSmQuality] = unit(rng) < 0.5 ? 1e-300 : 1e-25;
+        break;
+    }
+    ref->params = p;
+    fast->params = p;
+    const bool extras = segment % 3 == 0;
+    std::size_t nextToggle = 0;
+    for (int i = 0; i < n; ++i) {
+      while (nextToggle < toggles.size() && toggles[nextToggle] == i) {
+        ref->params.quality = fast->params.quality = 1.0 - ref->params.quality;
+        ++nextToggle;
+      }
+      const int lagBefore = fast->channelStates[0].highReplay.lag;
+      double outA[2] = {0, 0}, outB[2] = {0, 0}, dryA[2] = {0, 0}, dryB[2] = {0, 0},
+             procA[2] = {0, 0}, procB[2] = {0, 0};
+      ref->processSample(&in[2 * i], outA, count, extras ? dryA : nullptr, extras ? procA : nullptr);
+      fast->processSampleFast(&in[2 * i], outB, count, extras ? dryB : nullptr, extras ? procB : nullptr);
+      for (int c = 0; c < 2; ++c) {
+        ASSERT_TRUE(sameOrBothNan(outA[c], outB[c]))
+            << "segment " << segment << " kind " << kind << " frame " << i << " ch " << c;
+        ASSERT_TRUE(sameOrBothNan(dryA[c], dryB[c]));
+        ASSERT_TRUE(sameOrBothNan(procA[c], procB[c]));
+      }
+      const int lagAfter = fast->channelStates[0].highReplay.lag;
+      if (lagAfter > 0) ++skipped;
+      if (lagBefore > 0 && lagAfter == 0) {
+        ++catchUps;
+        if (lagBefore == HighReplay::kMaxLag) ++fullReplays;
+      }
+    }
+    // A copy catches up, so that the run itself goes on undisturbed.
+    auto caughtUp = std::make_unique<SaturatorEngine>(*fast);
+    expectSameState(*ref, *caughtUp);
+  }
+  // The stretches above must really have been skipped and replayed, or this proves nothing.
+  EXPECT_GT(skipped, 20000);
+  EXPECT_GT(catchUps, 100);
+  EXPECT_GT(fullReplays, 10);
+}
+
+// A Standard residual of -0.0 (a negative decimator sum flushed to zero) takes the sign of
+// the crossfade's product, even at Quality 0: -0 stays -0 only if rHigh is negative.
+// Such a frame must run the High path. The sign reaches the DC blocker's state.
+TEST(FastPath, NegativeZeroStandardResidualStillConsultsTheHighPath) {
+  for (double highSign : {1.0, -1.0}) {
+    auto ref = test::preparedEngine();
+    auto fast = test::preparedEngine();
+    for (SaturatorEngine* e : {ref.get(), fast.get()}) {
+      e->params.warmth = 0.5;
+      for (ChannelState& ch : e->channelStates) {
+        // The last two decimator taps meet -3.5e-308 and +2.5e-308: their sum is a
+        // negative subnormal, flushed to -0, and no later tap adds anything.
+        const double* k = ch.standard.kernel;
+        ch.standard.residualHistory[2] = -3.5e-308 / k[47];
+        ch.standard.residualHistory[1] = 2.5e-308 / k[48];
+        ch.high.residualHistory[97] = highSign;  // the centre tap: rHigh = highSign * 0.125
+      }
+    }
+    DenormalGuard guard;
+    {
+      StandardShaper probe = fast->channelStates[0].standard;
+      const double rStd = probe.step(0.0, 0.5, 0.0);
+      ASSERT_EQ(rStd, 0.0);
+      ASSERT_TRUE(std::signbit(rStd)) << "the fixture no longer yields -0.0";
+    }
+    const double in[2] = {0.0, 0.0};
+    for (int count : {1, 2}) {  // the per-channel and the vector path
+      auto r = std::make_unique<SaturatorEngine>(*ref);
+      auto f = std::make_unique<SaturatorEngine>(*fast);
+      double a[2], b[2];
+      r->processSample(in, a, count, nullptr, nullptr);
+      f->processSampleFast(in, b, count, nullptr, nullptr);
+      EXPECT_EQ(std::signbit(r->channelStates[0].dcIn), highSign < 0.0);
+      expectSameState(*r, *f);
+    }
   }
 }
 
