@@ -168,6 +168,7 @@ const void* PluginBinding::getExtension(const char* id) {
   if (is(CLAP_EXT_PARAMS)) return &BindingCalls::kParams;
   // The host calls on_timer through this record; it drives the idle tick.
   if (is(CLAP_EXT_TIMER_SUPPORT)) return &BindingCalls::kTimerSupport;
+  if (is(CLAP_EXT_POSIX_FD_SUPPORT)) return posixFdExtension();
   if (is(CLAP_EXT_GUI)) return guiExtension();
   if (is(CLAP_EXT_TAIL)) return &BindingCalls::kTail;
   return nullptr;

@@ -105,7 +105,10 @@ clap_process_status PluginBinding::process(const clap_process_t* data) {
 void PluginBinding::onMainThread() { tasks_.runPending(); }
 
 void PluginBinding::onTimer(clap_id timerId) {
-  if (!timer_.owns(timerId)) return;
+  if (!timer_.owns(timerId)) {
+    onOtherTimer(timerId);
+    return;
+  }
   ParamChange change;
   while (toEditor_.pop(change)) onParamValueForEditor(change.index, change.value);
   onIdle();

@@ -79,6 +79,10 @@ class PluginBinding {
   virtual const void* extensionLookup(const char* /*id*/) { return nullptr; }
   // The GUI extension once there is an editor; null until then.
   virtual const clap_plugin_gui_t* guiExtension() { return nullptr; }
+  // The posix-fd-support extension, for a plug-in that has descriptors for the host to watch.
+  virtual const clap_plugin_posix_fd_support_t* posixFdExtension() { return nullptr; }
+  // Main thread: a host timer other than the idle tick's fired (one the plug-in registered).
+  virtual void onOtherTimer(clap_id /*timerId*/) {}
   // Main thread, at the start of destroy, before deactivation (the editor closes here).
   virtual void onDestroying() {}
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/editor_pixels.h"
+
 namespace tovik {
 namespace {
 
 constexpr int kMinRows = 455;   // 700 x 0.65
 constexpr int kMaxRows = 1050;  // 700 x 1.5
 
-int forgivingTruncate(double x) { return static_cast<int>(std::floor(x * (1.0 + 1e-6))); }
-
 EditorSize sizeAtRows(int rows, float screenScale) {
   const float draw = static_cast<float>(rows) / static_cast<float>(kEditorHeight);
-  return {static_cast<std::uint32_t>(physicalPixels(kEditorWidth, draw, screenScale)),
-          static_cast<std::uint32_t>(physicalPixels(kEditorHeight, draw, screenScale)), draw};
+  return {static_cast<std::uint32_t>(editorPhysicalPixels(kEditorWidth, draw, screenScale)),
+          static_cast<std::uint32_t>(editorPhysicalPixels(kEditorHeight, draw, screenScale)), draw};
 }
 
 // Rows whose physical height may be near `pixels`: physical height is about rows x s, so a few
@@ -28,11 +28,6 @@ void rowWindow(double pixels, float s, int& first, int& last) {
 }
 
 }  // namespace
-
-int physicalPixels(int logical, float drawScale, float screenScale) {
-  return forgivingTruncate(static_cast<double>(forgivingTruncate(double(logical) * drawScale)) *
-                           screenScale);
-}
 
 EditorSize adjustEditorSize(std::uint32_t width, std::uint32_t height, float s) {
   if (!(s > 0.f) || !std::isfinite(s)) s = 1.f;

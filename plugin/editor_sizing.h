@@ -8,17 +8,14 @@
 
 #include <cstdint>
 
+#include "framework/editor_pixels.h"
+
 namespace tovik {
 
 inline constexpr int kEditorWidth = 1400;
 inline constexpr int kEditorHeight = 700;
 inline constexpr float kMinDrawScale = 0.65f;
 inline constexpr float kMaxDrawScale = 1.5f;
-
-// int(int(logical x drawScale) x screenScale), each int() forgiving the float's representation
-// error (1400 x 0.65f is 909.99997 in float arithmetic and gives 910). The graphics context
-// sizes its window by the same rule.
-int physicalPixels(int logical, float drawScale, float screenScale);
 
 struct EditorSize {
   std::uint32_t width = 0;

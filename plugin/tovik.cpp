@@ -34,13 +34,15 @@ FrameworkConfig tovikConfig() {
   return c;
 }
 
-Tovik::Tovik(const PluginPair& pair) : PluginBinding(tovikConfig(), pair) {
+Tovik::Tovik(const PluginPair& pair) : EditorBinding(tovikConfig(), pair) {
   // frame_ is constructed in its initial state: DELTA released, peaks zero, engine built.
   Param* params = &param(0);
   initTovikParams(params);
+  installEditor();
 }
 
-Tovik::~Tovik() = default;
+// The editor's controls point into this instance (diagnostics, analyser): they go first.
+Tovik::~Tovik() { destroyEditor(); }
 
 void Tovik::processBlock(const double* const* inputs, double* const* outputs, int nFrames,
                          int connectedOutputs) {

@@ -8,18 +8,19 @@
 #include "analysis/ring_capture.h"
 #include "dsp/processing_frame.h"
 #include "framework/framework_config.h"
-#include "framework/plugin_binding.h"
+#include "framework/editor_binding.h"
 
 namespace tovik {
 
 FrameworkConfig tovikConfig();
 
-class alignas(64) Tovik : public PluginBinding {
+class alignas(64) Tovik : public EditorBinding {
  public:
   explicit Tovik(const PluginPair& pair);
   ~Tovik() override;
 
   const FrameState& frame() const { return frame_; }
+  FrameState& frame() { return frame_; }
   // The analysis pipeline (tovik_analysis.cpp). The editor's opened/closing hooks call
   // analysisEditorOpened / analysisEditorClosing on it.
   AnalysisPipeline& analysis() { return analysis_; }
@@ -40,7 +41,20 @@ class alignas(64) Tovik : public PluginBinding {
   // Extension lookup, asked before the standard ids.
   const void* extensionLookup(const char* id) override;
 
+  // The editor (tovik_editor.cpp).
+  void onEditorOpened() override;
+  void onEditorClosing() override;
+  bool guiResizeHints(clap_gui_resize_hints_t& hints) override;
+  bool guiAdjustSize(std::uint32_t& width, std::uint32_t& height) override;
+  // Host-resize hook.
+  void onHostResize(std::uint32_t width, std::uint32_t height) override;
+
  private:
+  // The graphics factory and the layout callback, bound to this instance.
+  void installEditor();
+  // Idle tick steps while the editor is open: DELTA release check and sync, meter.
+  void idleEditorControls(gui::IGraphics& g);
+
   // getDiagnostics of the diagnostics extension; context is the instance.
   static void readDiagnostics(void* context, SpectrumDiagnosticsSnapshot* out);
 

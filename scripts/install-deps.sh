@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev
-  libcairo2-dev libfreetype-dev libx11-dev libstb-dev fonts-roboto
+  libcairo2-dev libfreetype-dev libx11-dev libxtst-dev libstb-dev fonts-roboto
   python3 python3-numpy python3-pil
   xvfb xauth
   qtractor jackd2  # tests/daw: Tovik in a real DAW, headless

@@ -1,6 +1,8 @@
 #include "host/cli/args.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 namespace tovik::cli {
@@ -142,6 +144,74 @@ RenderCommand parseRender(OptionReader& reader) {
     return cmd;
 }
 
+double parseNumber(std::string_view text, std::string_view what) {
+    const std::string s(text);
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v))
+        throw UsageError(std::string(what) + " must be a number, not '" + s + "'");
+    return v;
+}
+
+double parsePositive(std::string_view text, std::string_view what, double max) {
+    const double v = parseNumber(text, what);
+    if (!(v > 0.0) || v > max)
+        throw UsageError(std::string(what) + " must be above 0 and at most " + std::to_string(int(max)) +
+                         ", not '" + std::string(text) + "'");
+    return v;
+}
+
+EditorPoint parsePoint(std::string_view text, std::string_view option) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos)
+        throw UsageError(std::string(option) + " expects X,Y in editor units, not '" + std::string(text) + "'");
+    const EditorPoint p{parseNumber(text.substr(0, comma), std::string(option) + " X"),
+                        parseNumber(text.substr(comma + 1), std::string(option) + " Y")};
+    if (p.x < 0.0 || p.x >= 1400.0 || p.y < 0.0 || p.y >= 700.0)
+        throw UsageError(std::string(option) + " must lie inside the editor's 1400 x 700 units, not '" +
+                         std::string(text) + "'");
+    return p;
+}
+
+SnapshotCommand parseSnapshot(OptionReader& reader) {
+    SnapshotCommand cmd;
+    std::vector<std::string> files;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) {
+            files.emplace_back(arg);
+        } else if (arg == "--scale") {
+            cmd.scale = parsePositive(reader.value(arg), "--scale", 10.0);
+        } else if (arg == "--screen-scale") {
+            cmd.screenScale = parsePositive(reader.value(arg), "--screen-scale", kMaxScreenScale);
+        } else if (arg == "--set") {
+            cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
+        } else if (arg == "--state") {
+            cmd.stateIn = reader.value(arg);
+        } else if (arg == "--input") {
+            cmd.input = reader.value(arg);
+        } else if (arg == "--seconds") {
+            cmd.seconds = parsePositive(reader.value(arg), "--seconds", kMaxSnapshotSeconds);
+        } else if (arg == "--pointer") {
+            cmd.pointer = parsePoint(reader.value(arg), arg);
+        } else if (arg == "--press") {
+            cmd.press = parsePoint(reader.value(arg), arg);
+        } else if (arg == "--plugin") {
+            cmd.pluginPath = reader.value(arg);
+        } else {
+            unknownOption("snapshot", arg);
+        }
+    }
+    if (files.size() != 1 || files[0].empty())
+        throw UsageError("'snapshot' needs one output file (tovik snapshot OUT.png)");
+    cmd.output = files[0];
+    if (cmd.input.empty() != (cmd.seconds == 0.0))
+        throw UsageError("--input and --seconds go together (play T seconds of FILE)");
+    if (cmd.pointer && cmd.press) throw UsageError("--pointer and --press exclude each other");
+    return cmd;
+}
+
 DemoCommand parseDemo(OptionReader& reader) {
     DemoCommand cmd;
     bool haveDir = false;
@@ -164,7 +234,7 @@ DemoCommand parseDemo(OptionReader& reader) {
 }  // namespace
 
 Command parseArgs(std::span<const std::string> args) {
-    if (args.empty()) throw UsageError("missing command (info, render or demo); try 'tovik --help'");
+    if (args.empty()) throw UsageError("missing command (info, render, demo or snapshot); try 'tovik --help'");
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "-h" || arg == "--help") return HelpCommand{};
@@ -175,7 +245,8 @@ Command parseArgs(std::span<const std::string> args) {
     if (command == "info") return parseInfo(reader);
     if (command == "render") return parseRender(reader);
     if (command == "demo") return parseDemo(reader);
-    throw UsageError("unknown command '" + std::string(command) + "' (info, render or demo)");
+    if (command == "snapshot") return parseSnapshot(reader);
+    throw UsageError("unknown command '" + std::string(command) + "' (info, render, demo or snapshot)");
 }
 
 std::optional<SampleFormat> sampleFormatFromName(std::string_view name) {
@@ -203,12 +274,17 @@ const char* usageText() {
            "               [--block N] [--realtime] [--raw] [--format f32|f64|s16|s24]\n"
            "               [--state FILE] [--save-state FILE] [--plugin PATH]\n"
            "  tovik demo [OUTDIR] [--plugin PATH]\n"
+           "  tovik snapshot OUT.png [--scale S] [--screen-scale S] [--set NAME=VALUE]...\n"
+           "               [--state FILE] [--input FILE --seconds T] [--pointer X,Y | --press X,Y]\n"
+           "               [--plugin PATH]\n"
            "\n"
            "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
            "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
            "--at changes a parameter at an input frame; a new block starts exactly there.\n"
            "The output is latency-compensated unless --raw; its sample format is the\n"
-           "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n";
+           "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n"
+           "snapshot opens the editor on DISPLAY (or a private Xvfb when DISPLAY is unset) and\n"
+           "writes its window's pixels; X,Y are editor units (0..1400, 0..700).\n";
 }
 
 }  // namespace tovik::cli

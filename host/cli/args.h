@@ -44,12 +44,30 @@ struct RenderCommand {
     std::string pluginPath;
 };
 
+struct EditorPoint {
+    double x = 0.0;  // editor units (the logical 1400 x 700 space)
+    double y = 0.0;
+};
+
+struct SnapshotCommand {
+    std::string output;
+    std::optional<double> scale;        // draw scale asked through adjust_size/set_size
+    std::optional<double> screenScale;  // passed to gui set_scale
+    std::vector<ParamAssignment> sets;
+    std::string stateIn;
+    std::string input;  // played in real time for `seconds` with the editor open
+    double seconds = 0.0;
+    std::optional<EditorPoint> pointer;  // the pointer rests there (tooltips show)
+    std::optional<EditorPoint> press;    // the left button is held down there
+    std::string pluginPath;
+};
+
 struct DemoCommand {
     std::string outDir = "tovik-demo";
     std::string pluginPath;
 };
 
-using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand>;
+using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand>;
 
 // A bad command line; the message is one line meant for the user.
 struct UsageError : std::runtime_error {
@@ -57,6 +75,8 @@ struct UsageError : std::runtime_error {
 };
 
 inline constexpr std::uint32_t kMaxBlockSize = 1u << 16;
+inline constexpr double kMaxSnapshotSeconds = 600.0;
+inline constexpr double kMaxScreenScale = 4.0;
 
 // args excludes the program name.
 Command parseArgs(std::span<const std::string> args);

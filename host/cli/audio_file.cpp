@@ -253,4 +253,12 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+void requireWritableLocation(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw UsageError("cannot write '" + path + "': it is a folder");
+    const auto dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
+        throw UsageError("cannot write '" + path + "': no folder '" + dir.string() + "'");
+}
+
 }  // namespace tovik::cli

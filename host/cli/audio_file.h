@@ -48,6 +48,10 @@ void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
+// Throws UsageError when path names a folder or lies in a folder that does not exist, so that
+// nothing is computed for an output that cannot be written.
+void requireWritableLocation(const std::string& path);
+
 // True when both paths name the same file: same canonical path, or the same
 // inode (hard links) when both exist.
 bool sameFile(const std::string& a, const std::string& b);

@@ -50,6 +50,42 @@ std::string portLine(const host::AudioPortInfo& p) {
            (p.inPlacePair == CLAP_INVALID_ID ? ", not in place" : ", in place with " + std::to_string(p.inPlacePair));
 }
 
+// The editor as a host sees it before opening it: no window is needed for any of this.
+void printGui(const host::PluginInstance& plugin, std::ostream& out) {
+    const auto* gui = plugin.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    out << "gui:         ";
+    if (gui == nullptr) {
+        out << "none\n";
+        return;
+    }
+    std::string apis;
+    for (const char* api : {CLAP_WINDOW_API_X11, CLAP_WINDOW_API_WAYLAND, CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_COCOA})
+        for (bool floating : {false, true})
+            if (gui->is_api_supported(plugin.clap(), api, floating))
+                apis += std::string(apis.empty() ? "" : ", ") + api + (floating ? " (floating)" : " (embedded)");
+    out << (apis.empty() ? "no window API" : apis) << "\n";
+    if (apis.empty() || !gui->create(plugin.clap(), CLAP_WINDOW_API_X11, false)) return;
+    std::uint32_t w = 0, h = 0;
+    if (gui->get_size(plugin.clap(), &w, &h)) out << "  size        " << w << " x " << h << " (default)\n";
+    if (gui->can_resize(plugin.clap())) {
+        std::uint32_t minW = 1, minH = 1, maxW = 1u << 20, maxH = 1u << 20;
+        if (gui->adjust_size(plugin.clap(), &minW, &minH) && gui->adjust_size(plugin.clap(), &maxW, &maxH))
+            out << "  limits      " << minW << " x " << minH << " to " << maxW << " x " << maxH << "\n";
+        clap_gui_resize_hints_t hints{};
+        if (gui->get_resize_hints(plugin.clap(), &hints))
+            out << "  resizing    " << (hints.can_resize_horizontally ? "horizontal" : "")
+                << (hints.can_resize_horizontally && hints.can_resize_vertically ? " and " : "")
+                << (hints.can_resize_vertically ? "vertical" : "")
+                << (hints.preserve_aspect_ratio ? ", aspect " + std::to_string(hints.aspect_ratio_width) + ":" +
+                                                      std::to_string(hints.aspect_ratio_height)
+                                                : std::string())
+                << "\n";
+    } else {
+        out << "  not resizable\n";
+    }
+    gui->destroy(plugin.clap());
+}
+
 }  // namespace
 
 const std::vector<const char*>& probedExtensionIds() {
@@ -148,6 +184,9 @@ void printInfo(const host::PluginModule& module, std::ostream& out) {
         << (!tail ? std::string("no tail extension")
                   : *tail >= 0x7fffffffu ? std::string("endless") : std::to_string(*tail) + " samples")
         << "\n";
+
+    out << "\n";
+    printGui(plugin, out);
 
     out << "\nextensions offered:\n";
     for (const char* id : probedExtensionIds())

@@ -12,6 +12,7 @@
 #include "host/cli/demo.h"
 #include "host/cli/info.h"
 #include "host/cli/render.h"
+#include "host/cli/snapshot.h"
 #include "host/lib/plugin_module.h"
 
 namespace {
@@ -42,6 +43,10 @@ int run(const std::vector<std::string>& args) {
     }
     if (const auto* render = std::get_if<RenderCommand>(&command)) {
         runRenderCommand(*render, pluginOrDefault(render->pluginPath), std::cout);
+        return 0;
+    }
+    if (const auto* snapshot = std::get_if<SnapshotCommand>(&command)) {
+        runSnapshotCommand(*snapshot, pluginOrDefault(snapshot->pluginPath), std::cout);
         return 0;
     }
     const auto& demo = std::get<DemoCommand>(command);

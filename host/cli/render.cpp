@@ -37,8 +37,8 @@ private:
     host::OutputEventList outEvents_;
 };
 
-// Makes the plug-in's main ports match the file's channel count: the track
-// info already asked for it; a configuration is selected if that did not do.
+}  // namespace
+
 void matchChannels(host::PluginInstance& plugin, std::uint32_t channels) {
     auto mainChannels = [&](bool input) -> std::uint32_t {
         const auto ports = plugin.audioPorts(input);
@@ -54,7 +54,20 @@ void matchChannels(host::PluginInstance& plugin, std::uint32_t channels) {
                           " configuration");
 }
 
-}  // namespace
+void applyStartSettings(host::PluginInstance& plugin, const std::vector<ParamAssignment>& sets,
+                        const std::optional<std::vector<std::uint8_t>>& state) {
+    const ParamResolver resolver(plugin);
+    host::InputEventList initial;
+    for (const auto& set : sets) {
+        const auto change = resolver.resolve(set);
+        initial.addParamValue(0, change.paramId, change.value);
+    }
+    if (state && !plugin.loadState(*state)) throw UsageError("the plug-in rejected the state file");
+    if (initial.size() > 0) {
+        host::OutputEventList ignored;
+        if (!plugin.flushParams(initial, ignored)) throw host::HostError("the plug-in cannot take parameter values");
+    }
+}
 
 RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData& input, const RenderSetup& setup) {
     const auto channels = static_cast<std::uint32_t>(input.channels.size());
@@ -65,11 +78,6 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
 
     // Resolve every parameter before touching any state, so a typo costs nothing.
     const ParamResolver resolver(plugin);
-    host::InputEventList initial;
-    for (const auto& set : setup.sets) {
-        const auto change = resolver.resolve(set);
-        initial.addParamValue(0, change.paramId, change.value);
-    }
     std::vector<TimedChange> timed;
     for (const auto& at : setup.ats) {
         if (at.frame >= input.frames())
@@ -78,11 +86,7 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
         timed.push_back({at.frame, resolver.resolve(at.assignment)});
     }
 
-    if (setup.state && !plugin.loadState(*setup.state)) throw UsageError("the plug-in rejected the state file");
-    if (initial.size() > 0) {
-        host::OutputEventList ignored;
-        if (!plugin.flushParams(initial, ignored)) throw host::HostError("the plug-in cannot take parameter values");
-    }
+    applyStartSettings(plugin, setup.sets, setup.state);
     matchChannels(plugin, channels);
     plugin.setRenderMode(setup.realtime ? CLAP_RENDER_REALTIME : CLAP_RENDER_OFFLINE);
 
@@ -124,14 +128,8 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
     if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
         throw UsageError("--save-state must name a file other than the input and the output");
 
-    for (const std::string* path : {&cmd.output, &cmd.stateOut}) {
-        if (path->empty()) continue;
-        std::error_code ec;
-        if (std::filesystem::is_directory(*path, ec)) throw UsageError("cannot write '" + *path + "': it is a folder");
-        const auto dir = std::filesystem::path(*path).parent_path();
-        if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
-            throw UsageError("cannot write '" + *path + "': no folder '" + dir.string() + "'");
-    }
+    for (const std::string* path : {&cmd.output, &cmd.stateOut})
+        if (!path->empty()) requireWritableLocation(*path);
 
     const LoadedAudio loaded = readAudioFile(cmd.input);
     const SampleFormat format = cmd.format.value_or(loaded.format);

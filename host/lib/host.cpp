@@ -109,7 +109,9 @@ Host::Host(HostConfig config) : config_(std::move(config)), mainThread_(std::thi
         self(h).record([](HostCalls& calls) { ++calls.guiResizeHintsChanged; });
     });
     gui_.request_resize = pick(c, kGui, "request_resize", +[](const clap_host_t* h, uint32_t w, uint32_t hgt) {
-        self(h).record([&](HostCalls& calls) { calls.guiResizeRequests.emplace_back(w, hgt); });
+        Host& host = self(h);
+        host.record([&](HostCalls& calls) { calls.guiResizeRequests.emplace_back(w, hgt); });
+        if (host.resizeHandler_ && host.isMainThread()) return host.resizeHandler_(w, hgt);
         return true;
     });
     gui_.request_show = pick(c, kGui, "request_show", +[](const clap_host_t* h) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,6 +82,12 @@ public:
     std::vector<Timer> timers() const;
     std::map<int, clap_posix_fd_flags_t> fds() const;
 
+    // Called on the plug-in's gui request_resize (main thread); its answer is returned to the
+    // plug-in. Without one the request is only recorded and accepted.
+    void setResizeHandler(std::function<bool(std::uint32_t, std::uint32_t)> handler) {
+        resizeHandler_ = std::move(handler);
+    }
+
 private:
     static Host& self(const clap_host_t* host);
     static const void* getExtension(const clap_host_t* host, const char* id);
@@ -106,6 +113,7 @@ private:
     clap_host_state_t state_{};
 
     const clap_plugin_t* plugin_ = nullptr;
+    std::function<bool(std::uint32_t, std::uint32_t)> resizeHandler_;
     std::thread::id mainThread_;
     std::thread::id audioThread_;
     std::atomic<bool> callbackPending_{false};

@@ -47,7 +47,6 @@ std::int64_t readFromVector(const clap_istream_t* stream, void* buffer, std::uin
 
 PluginInstance::PluginInstance(const PluginModule& module, HostConfig config, const std::string& pluginId)
     : host_(std::make_unique<Host>(std::move(config))) {
-    host_->setAudioThread(audio_.id());
     std::string id = pluginId;
     if (id.empty()) {
         const auto descriptors = module.descriptors();
@@ -55,9 +54,18 @@ PluginInstance::PluginInstance(const PluginModule& module, HostConfig config, co
             throw HostError("'" + module.path() + "' offers no plug-in");
         id = descriptors.front()->id;
     }
-    const auto& factory = module.factory();
+    create(module.factory(), id, "'" + module.path() + "'");
+}
+
+PluginInstance::PluginInstance(const clap_plugin_factory_t& factory, const std::string& pluginId, HostConfig config)
+    : host_(std::make_unique<Host>(std::move(config))) {
+    create(factory, pluginId, "the factory");
+}
+
+void PluginInstance::create(const clap_plugin_factory_t& factory, const std::string& id, const std::string& source) {
+    host_->setAudioThread(audio_.id());
     plugin_ = factory.create_plugin(&factory, host_->clap(), id.c_str());
-    if (plugin_ == nullptr) throw HostError("'" + module.path() + "' could not create plug-in '" + id + "'");
+    if (plugin_ == nullptr) throw HostError(source + " could not create plug-in '" + id + "'");
     host_->attach(plugin_);
 }
 

@@ -62,6 +62,8 @@ public:
     // Creates the plug-in with the given id (empty: the factory's first).
     // The calling thread becomes the host's main thread. Throws HostError.
     PluginInstance(const PluginModule& module, HostConfig config = {}, const std::string& pluginId = {});
+    // From a factory already at hand (a plug-in linked into the program).
+    PluginInstance(const clap_plugin_factory_t& factory, const std::string& pluginId, HostConfig config = {});
     // Stops processing, deactivates and destroys, each on its proper thread.
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
@@ -131,6 +133,7 @@ public:
     int pumpTimers() { return host_->pumpTimers(); }
 
 private:
+    void create(const clap_plugin_factory_t& factory, const std::string& id, const std::string& source);
     void requireLive(const char* what) const;
 
     std::unique_ptr<Host> host_;

@@ -38,12 +38,12 @@ TEST(EditorSizing, WorkedExamples) {
 }
 
 TEST(EditorSizing, PhysicalSizeForgivesFloatError) {
-  EXPECT_EQ(physicalPixels(1400, 0.65f, 1.f), 910);
-  EXPECT_EQ(physicalPixels(700, 0.65f, 1.f), 455);
-  EXPECT_EQ(physicalPixels(1400, 0.65f, 2.f), 1820);
-  EXPECT_EQ(physicalPixels(1400, 1.5f, 1.f), 2100);
-  EXPECT_EQ(physicalPixels(1400, 1.f, 1.5f), 2100);
-  EXPECT_EQ(physicalPixels(1400, 0.7f, 1.25f), 1225);
+  EXPECT_EQ(editorPhysicalPixels(1400, 0.65f, 1.f), 910);
+  EXPECT_EQ(editorPhysicalPixels(700, 0.65f, 1.f), 455);
+  EXPECT_EQ(editorPhysicalPixels(1400, 0.65f, 2.f), 1820);
+  EXPECT_EQ(editorPhysicalPixels(1400, 1.5f, 1.f), 2100);
+  EXPECT_EQ(editorPhysicalPixels(1400, 1.f, 1.5f), 2100);
+  EXPECT_EQ(editorPhysicalPixels(1400, 0.7f, 1.25f), 1225);
 }
 
 // Hosts adjust an adjusted size again and expect it unchanged; some drop plug-ins that fail.
@@ -72,8 +72,8 @@ TEST(EditorSizing, EveryExactSizeIsItsOwnAdjustment) {
   for (float s : {0.75f, 1.f, 1.05f, 1.25f, 1.5f, 2.f, 3.f}) {
     for (int rows = 455; rows <= 1050; ++rows) {
       const float draw = float(rows) / 700.f;
-      const auto w = std::uint32_t(physicalPixels(kEditorWidth, draw, s));
-      const auto h = std::uint32_t(physicalPixels(kEditorHeight, draw, s));
+      const auto w = std::uint32_t(editorPhysicalPixels(kEditorWidth, draw, s));
+      const auto h = std::uint32_t(editorPhysicalPixels(kEditorHeight, draw, s));
       const EditorSize a = adjustEditorSize(w, h, s);
       ASSERT_EQ(a.width, w) << rows << " rows at " << s;
       ASSERT_EQ(a.height, h) << rows << " rows at " << s;

@@ -26,11 +26,11 @@ TEST_F(HostSurfaceTest, ExtensionLookup) {
   Instance in(host);
   for (const char* id :
        {"clap.state", "clap.render", "clap.latency", "clap.audio-ports", "clap.audio-ports-config",
-        "clap.params", "clap.tail", "clap.timer-support"})
+        "clap.params", "clap.tail", "clap.timer-support", "clap.posix-fd-support", "clap.gui"})
     EXPECT_NE(in.plugin->get_extension(in.plugin, id), nullptr) << id;
   for (const char* id :
        {"clap.note-ports", "clap.undo_delta/4", "clap.state-context/2", "clap.track-info/1",
-        "clap.posix-fd-support", "clap.gui", "clap.voice-info", "clap.thread-pool", "clap.stat",
+        "clap.voice-info", "clap.thread-pool", "clap.stat",
         "clap.state ", "", "clap.remote-controls/2"})
     EXPECT_EQ(in.plugin->get_extension(in.plugin, id), nullptr) << id;
   EXPECT_EQ(in.plugin->get_extension(in.plugin, nullptr), nullptr);

@@ -1,0 +1,334 @@
+#include "framework/editor_binding.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "framework/editor_pixels.h"
+
+namespace tovik {
+
+// The C side: the GUI and posix-fd-support records, forwarding to the instance.
+struct EditorCalls {
+  static EditorBinding* self(const clap_plugin_t* plugin) {
+    // Only EditorBinding instances hand out these records.
+    return plugin ? static_cast<EditorBinding*>(static_cast<PluginBinding*>(plugin->plugin_data))
+                  : nullptr;
+  }
+
+  static bool isApiSupported(const clap_plugin_t*, const char* api, bool floating) {
+    return api != nullptr && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !floating;
+  }
+  static bool getPreferredApi(const clap_plugin_t*, const char**, bool*) { return false; }
+  static bool create(const clap_plugin_t* p, const char*, bool) {
+    auto* s = self(p);
+    return s && s->guiCreate();
+  }
+  static void destroy(const clap_plugin_t* p) {
+    if (auto* s = self(p)) s->guiDestroy();
+  }
+  static bool setScale(const clap_plugin_t* p, double scale) {
+    auto* s = self(p);
+    return s && s->guiSetScale(scale);
+  }
+  static bool getSize(const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+    auto* s = self(p);
+    if (s == nullptr || width == nullptr || height == nullptr) return false;
+    *width = s->width_;
+    *height = s->height_;
+    return true;
+  }
+  static bool canResize(const clap_plugin_t* p) { return self(p) != nullptr; }
+  static bool getResizeHints(const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+    auto* s = self(p);
+    return s && hints && s->guiResizeHints(*hints);
+  }
+  static bool adjustSize(const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+    auto* s = self(p);
+    return s && width && height && s->guiAdjustSize(*width, *height);
+  }
+  static bool setSize(const clap_plugin_t* p, uint32_t width, uint32_t height) {
+    auto* s = self(p);
+    if (s == nullptr) return false;
+    s->onHostResize(width, height);
+    return true;
+  }
+  static bool setParent(const clap_plugin_t* p, const clap_window_t* window) {
+    auto* s = self(p);
+    return s && s->guiSetParent(window);
+  }
+  static bool setTransient(const clap_plugin_t*, const clap_window_t*) { return false; }
+  static void suggestTitle(const clap_plugin_t*, const char*) {}
+  static bool show(const clap_plugin_t* p) {
+    auto* s = self(p);
+    return s && s->guiShow();
+  }
+  static bool hide(const clap_plugin_t* p) {
+    auto* s = self(p);
+    return s && s->guiHide();
+  }
+
+  static void onFd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags) {
+    if (auto* s = self(p)) s->onFd(fd, flags);
+  }
+
+  static constexpr clap_plugin_gui_t kGui{isApiSupported, getPreferredApi, create,     destroy,
+                                          setScale,       getSize,         canResize,  getResizeHints,
+                                          adjustSize,     setSize,         setParent,  setTransient,
+                                          suggestTitle,   show,            hide};
+  static constexpr clap_plugin_posix_fd_support_t kPosixFd{onFd};
+};
+
+EditorBinding::EditorBinding(const FrameworkConfig& config, const PluginPair& pair)
+    : PluginBinding(config, pair),
+      width_(static_cast<std::uint32_t>(config.editorWidth)),
+      height_(static_cast<std::uint32_t>(config.editorHeight)) {}
+
+EditorBinding::~EditorBinding() {
+  // destroy() closes the editor first; this only covers an instance never handed to a host.
+  if (graphics_) closeEditor();
+}
+
+const clap_plugin_gui_t* EditorBinding::guiExtension() {
+  return config().hasEditor ? &EditorCalls::kGui : nullptr;
+}
+
+const clap_plugin_posix_fd_support_t* EditorBinding::posixFdExtension() {
+  return config().hasEditor ? &EditorCalls::kPosixFd : nullptr;
+}
+
+float EditorBinding::screenScale() const {
+  if (graphics_) return graphics_->GetScreenScale();
+  return hostScale_ > 0.f ? hostScale_ : 1.f;
+}
+
+// --- The editor's way to the host.
+
+const Param* EditorBinding::GetParam(int paramIdx) const {
+  return paramIdx >= 0 && paramIdx < paramCount() ? &param(paramIdx) : nullptr;
+}
+
+void EditorBinding::BeginInformHostOfParamChangeFromUI(int paramIdx) { beginParamEdit(paramIdx); }
+
+void EditorBinding::SendParameterValueFromUI(int paramIdx, double normalised) {
+  setParamFromEditor(paramIdx, normalised);
+}
+
+void EditorBinding::EndInformHostOfParamChangeFromUI(int paramIdx) { endParamEdit(paramIdx); }
+
+void EditorBinding::EditorResizeFromUI(int physicalWidth, int physicalHeight, bool askHost) {
+  if (physicalWidth <= 0 || physicalHeight <= 0) return;
+  const auto w = static_cast<std::uint32_t>(physicalWidth);
+  const auto h = static_cast<std::uint32_t>(physicalHeight);
+  // The host hears of it after the change is complete (it may answer with set_size at once),
+  // and once per frame during a grip drag rather than once per pointer move.
+  if (askHost && !opening_ && (w != width_ || h != height_)) resizeRequestPending_ = true;
+  setEditorSize(w, h);
+}
+
+void EditorBinding::flushResizeRequest() {
+  if (!resizeRequestPending_) return;
+  resizeRequestPending_ = false;
+  const HostProxy& host = hostProxy();
+  const clap_host_gui_t* gui = host.gui();
+  if (gui == nullptr) return;
+  if (gui->resize_hints_changed && gui->request_resize && gui->request_show && gui->request_hide &&
+      gui->closed)
+    gui->request_resize(host.host(), width_, height_);
+  else
+    host.logMisbehaviour("clap_host_gui is partially implemented");
+}
+
+void EditorBinding::setEditorSize(std::uint32_t width, std::uint32_t height) {
+  width_ = width;
+  height_ = height;
+}
+
+void EditorBinding::sendParamValuesToEditor() {
+  if (!graphics_) return;
+  for (int i = 0; i < paramCount(); ++i)
+    graphics_->SetParameterValueFromDelegate(i, param(i).toNormalised(param(i).value()));
+}
+
+void EditorBinding::onParamValueForEditor(int index, double plain) {
+  if (graphics_ && index >= 0 && index < paramCount())
+    graphics_->SetParameterValueFromDelegate(index, param(index).toNormalised(plain));
+}
+
+// --- GUI extension.
+
+bool EditorBinding::guiCreate() {
+  created_ = true;
+  return true;
+}
+
+void EditorBinding::guiDestroy() {
+  closeEditor();
+  windowOpen_ = false;
+  parent_ = 0;
+  created_ = false;
+}
+
+bool EditorBinding::guiSetScale(double scale) {
+  if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+  // Hosts give the scale before set_parent: kept for the editor that opens then.
+  hostScale_ = static_cast<float>(scale);
+  if (graphics_) {
+    graphics_->SetScreenScale(hostScale_);
+    flushResizeRequest();
+  } else {
+    const bool remembered = remembered_.drawScale > 0.f && remembered_.width > 0;
+    const int w = remembered ? remembered_.width : config().editorWidth;
+    const int h = remembered ? remembered_.height : config().editorHeight;
+    const float draw = remembered ? remembered_.drawScale : 1.f;
+    setEditorSize(static_cast<std::uint32_t>(editorPhysicalPixels(w, draw, hostScale_)),
+                  static_cast<std::uint32_t>(editorPhysicalPixels(h, draw, hostScale_)));
+  }
+  return true;
+}
+
+bool EditorBinding::guiSetParent(const clap_window_t* window) {
+  if (window == nullptr || window->x11 == 0) return false;
+  const auto parent = static_cast<std::uintptr_t>(window->x11);
+  if (graphics_) closeEditor();
+  if (!openEditor(parent)) return false;
+  parent_ = parent;
+  windowOpen_ = true;
+  return true;
+}
+
+bool EditorBinding::guiShow() {
+  if (windowOpen_ || parent_ == 0) return false;
+  if (!openEditor(parent_)) return false;
+  windowOpen_ = true;
+  return true;
+}
+
+bool EditorBinding::guiHide() {
+  closeEditor();
+  windowOpen_ = false;
+  return true;
+}
+
+// --- The editor's life.
+
+bool EditorBinding::openEditor(std::uintptr_t parent) {
+  if (!graphicsFactory_) return false;
+  const std::uint32_t hostWidth = width_, hostHeight = height_;
+  opening_ = true;
+  graphics_ = graphicsFactory_();
+  if (!graphics_) {
+    opening_ = false;
+    return false;
+  }
+  const FrameworkConfig& c = config();
+  graphics_->SetSizeLimits(c.editorMinWidth, c.editorMaxWidth, c.editorMinHeight,
+                           c.editorMaxHeight);
+  window_ = gui::CreatePlatformWindow(*graphics_);
+  graphics_->SetPlatformWindow(window_.get());
+  // Scales first, so that the window opens at its final size.
+  if (hostScale_ > 0.f) graphics_->SetScreenScale(hostScale_);
+  if (remembered_.width > 0 && remembered_.height > 0 && remembered_.drawScale > 0.f)
+    graphics_->Resize(remembered_.width, remembered_.height, remembered_.drawScale, true);
+
+  if (!window_ || !window_->Open(parent, graphics_->WindowWidth(), graphics_->WindowHeight())) {
+    graphics_->SetPlatformWindow(nullptr);
+    graphics_.reset();
+    window_.reset();
+    setEditorSize(hostWidth, hostHeight);
+    opening_ = false;
+    return false;
+  }
+  // Without a scale from the host, the desktop's (Xft.dpi).
+  if (hostScale_ <= 0.f) {
+    const float system = window_->SystemScreenScale();
+    if (system > 0.f) graphics_->SetScreenScale(system);
+  }
+  if (layout_) layout_(*graphics_);
+  setEditorSize(static_cast<std::uint32_t>(graphics_->WindowWidth()),
+                static_cast<std::uint32_t>(graphics_->WindowHeight()));
+  opening_ = false;
+
+  watchConnection(true);
+  onEditorOpened();
+  if (width_ != hostWidth || height_ != hostHeight) {
+    resizeRequestPending_ = true;
+    flushResizeRequest();
+  }
+  return true;
+}
+
+void EditorBinding::closeEditor() {
+  onEditorClosing();
+  if (!graphics_) return;
+  remembered_ = {graphics_->Width(), graphics_->Height(), graphics_->GetDrawScale()};
+  watchConnection(false);
+  resizeRequestPending_ = false;
+  if (window_) window_->Close();
+  graphics_->SetPlatformWindow(nullptr);
+  graphics_.reset();  // every control goes with it
+  window_.reset();
+}
+
+void EditorBinding::watchConnection(bool watch) {
+  const HostProxy& host = hostProxy();
+  const clap_host_timer_support_t* timers = host.timerSupport();
+  const clap_host_posix_fd_support_t* fds = host.posixFdSupport();
+  if (watch) {
+    // Frames come from the host's timer; the X connection's descriptor, where the host can watch
+    // it, brings events between frames. Without it the frame timer reads them.
+    if (timers && timers->register_timer && timers->unregister_timer) {
+      clap_id id = CLAP_INVALID_ID;
+      if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
+    }
+    const int fd = window_ ? window_->EventFd() : -1;
+    if (fd >= 0 && fds && fds->register_fd && fds->unregister_fd &&
+        fds->register_fd(host.host(), fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+      watchedFd_ = fd;
+    return;
+  }
+  if (frameTimer_ != CLAP_INVALID_ID && timers && timers->unregister_timer)
+    timers->unregister_timer(host.host(), frameTimer_);
+  frameTimer_ = CLAP_INVALID_ID;
+  if (watchedFd_ >= 0 && fds && fds->unregister_fd) fds->unregister_fd(host.host(), watchedFd_);
+  watchedFd_ = -1;
+}
+
+void EditorBinding::onOtherTimer(clap_id timerId) {
+  if (timerId == frameTimer_ && graphics_) frameTick();
+}
+
+void EditorBinding::onFd(int fd, clap_posix_fd_flags_t flags) {
+  if (!graphics_ || fd != watchedFd_) return;
+  window_->ProcessEvents();
+  if (!graphics_) return;
+  if ((flags & CLAP_POSIX_FD_ERROR) || !window_->IsOpen()) {
+    // The server connection is gone: stop the host from watching a dead descriptor.
+    const clap_host_posix_fd_support_t* fds = hostProxy().posixFdSupport();
+    if (fds && fds->unregister_fd) fds->unregister_fd(hostProxy().host(), watchedFd_);
+    watchedFd_ = -1;
+  }
+  flushResizeRequest();
+}
+
+void EditorBinding::frameTick() {
+  window_->ProcessEvents();
+  if (!graphics_ || !window_->IsOpen()) return;
+  // A desktop scale change reaches us here, unless the host sets the scale or a drag is on.
+  if (hostScale_ <= 0.f && graphics_->GetCapturedControl() == nullptr &&
+      !graphics_->IsInDragResize()) {
+    const float system = window_->SystemScreenScale();
+    if (system > 0.f && system != graphics_->GetScreenScale()) graphics_->SetScreenScale(system);
+  }
+  flushResizeRequest();
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  gui::IRECT dirty;
+  if (graphics_->OnFrame(now, &dirty)) window_->Present(dirty);
+}
+
+void EditorBinding::onDestroying() {
+  if (created_ || graphics_) guiDestroy();
+}
+
+}  // namespace tovik

@@ -1,0 +1,61 @@
+#include "host/lib/main_loop.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace tovik::host {
+
+double MainLoop::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double MainLoop::fireDueTimers(double t) {
+    const auto* ext = plugin_.extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+    const auto timers = plugin_.host().timers();
+    std::map<clap_id, double> due;
+    double next = HUGE_VAL;
+    for (const auto& timer : timers) {
+        const double period = std::max<std::uint32_t>(timer.periodMs, 1) / 1000.0;
+        const auto it = due_.find(timer.id);
+        double when = it == due_.end() ? t + period : it->second;
+        if (t >= when) {
+            if (ext != nullptr && ext->on_timer != nullptr) ext->on_timer(plugin_.clap(), timer.id);
+            // A late loop does not fire a burst to catch up.
+            when = std::max(when + period, t + period * 0.5);
+        }
+        due[timer.id] = when;
+        next = std::min(next, when);
+    }
+    due_ = std::move(due);  // forgets unregistered timers
+    return next;
+}
+
+void MainLoop::runUntil(double until, const std::function<double(double)>& work, const std::vector<int>& extraFds,
+                        const std::function<bool()>& stop) {
+    for (;;) {
+        double t = now();
+        if (t >= until || (stop && stop())) return;
+        double next = until;
+        if (work) next = std::min(next, work(t));
+        next = std::min(next, fireDueTimers(now()));
+        plugin_.pumpCallback();
+        plugin_.host().pumpFds();
+
+        std::vector<pollfd> polls;
+        for (const auto& [fd, flags] : plugin_.host().fds()) {
+            short events = 0;
+            if (flags & CLAP_POSIX_FD_READ) events |= POLLIN;
+            if (flags & CLAP_POSIX_FD_WRITE) events |= POLLOUT;
+            polls.push_back({fd, events, 0});
+        }
+        for (int fd : extraFds) polls.push_back({fd, POLLIN, 0});
+        t = now();
+        const int timeoutMs = next <= t ? 0 : static_cast<int>(std::ceil((next - t) * 1000.0));
+        poll(polls.data(), polls.size(), std::min(timeoutMs, 100));
+    }
+}
+
+}  // namespace tovik::host

@@ -1,0 +1,34 @@
+// The host's main-thread loop while a plug-in runs with an editor: the plug-in's timers fire at
+// their periods, its watched descriptors are reported when ready, its callback requests are run,
+// and the caller's own work (pacing audio, its window's events) runs in between.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "host/lib/plugin_instance.h"
+
+namespace tovik::host {
+
+class MainLoop {
+public:
+    explicit MainLoop(PluginInstance& plugin) : plugin_(plugin) {}
+
+    // Steady-clock seconds.
+    static double now();
+
+    // Runs until the steady clock reaches `until`, or `stop` (when given) answers true. `work`
+    // runs on every pass and returns when it wants the next one (steady seconds); extraFds also
+    // wake the loop when readable.
+    void runUntil(double until, const std::function<double(double now)>& work = {},
+                  const std::vector<int>& extraFds = {}, const std::function<bool()>& stop = {});
+
+private:
+    double fireDueTimers(double now);
+
+    PluginInstance& plugin_;
+    std::map<clap_id, double> due_;  // next firing of each registered timer
+};
+
+}  // namespace tovik::host

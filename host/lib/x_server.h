@@ -1,0 +1,30 @@
+// A private virtual X server (Xvfb) for one run: started on a free display, DISPLAY pointed at it
+// for this process, stopped again at the end. For when no DISPLAY is there (CI, a terminal).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tovik::host {
+
+class PrivateXServer {
+public:
+    // Starts Xvfb with one screen of the given size (24-bit) and waits, bounded, until it takes
+    // connections. Throws HostError.
+    PrivateXServer(int screenWidth, int screenHeight);
+    // Stops the server and restores DISPLAY.
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string previousDisplay_;
+    bool hadDisplay_ = false;
+};
+
+}  // namespace tovik::host

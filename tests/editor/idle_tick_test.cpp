@@ -1,0 +1,122 @@
+// The idle tick with the editor open: the 30 Hz analysis gate, the meter's fall, the DELTA
+// release check against a real pointer on a private X server, and an idle editor that repaints
+// nothing.
+#include "editor_fixture.h"
+#include "ui/style.h"
+#include "x_probe.h"
+#include "x_server_env.h"
+
+namespace tovik::test {
+namespace {
+
+const auto* const kXServer = ::testing::AddGlobalTestEnvironment(new PrivateXServerEnvironment);
+
+using IdleTick = EditorTest;
+
+gui::IControl& control(Tovik& t, int tag) {
+  gui::IControl* c = t.graphics()->GetControlWithTag(tag);
+  EXPECT_NE(c, nullptr) << tag;
+  return *c;
+}
+
+TEST_F(IdleTick, NothingRunsWhileTheEditorIsClosed) {
+  make();
+  tovik().frame().deltaHeld.store(true);
+  idleTick();
+  EXPECT_EQ(tovik().analysis().activity.lastAnalysisTick, -1.0);
+  EXPECT_TRUE(tovik().frame().deltaHeld.load()) << "no release check without an editor";
+}
+
+TEST_F(IdleTick, FirstTickAfterOpeningAnalysesThenAtMostThirtyTimesASecond) {
+  make();
+  open();
+  EXPECT_EQ(tovik().analysis().activity.lastAnalysisTick, -1.0);
+  idleTick();
+  const double first = tovik().analysis().activity.lastAnalysisTick;
+  EXPECT_GT(first, 0.0);
+  idleTick();
+  EXPECT_EQ(tovik().analysis().activity.lastAnalysisTick, first) << "within 1/30 s";
+}
+
+TEST_F(IdleTick, MeterFollowsThePeakAndFallsTenPercentPerTick) {
+  make();
+  open();
+  auto& peak = tovik().frame().inputPeak;
+  gui::IControl& meter = control(tovik(), tovik_ui::kMeterTag);
+  struct Step {
+    double peak;
+    double shown;
+  };
+  for (const Step& s : {Step{1.0, 1.0}, Step{0.0, 0.9}, Step{0.0, 0.81}, Step{0.5, 0.729},
+                        Step{0.7, 0.7}, Step{1.5, 1.0}, Step{0.95, 0.95}}) {
+    peak.store(s.peak);
+    idleTick();
+    EXPECT_NEAR(meter.GetValue(), s.shown, 1e-12) << "peak " << s.peak;
+  }
+}
+
+TEST_F(IdleTick, AHoldWithoutAPressIsReleasedAndTheControlFollows) {
+  make();
+  open();
+  gui::IControl& delta = control(tovik(), tovik_ui::kDeltaTag);
+  tovik().frame().deltaHeld.store(true);
+  idleTick();
+  EXPECT_FALSE(tovik().frame().deltaHeld.load());
+  EXPECT_EQ(delta.GetValue(), 0.0);
+}
+
+// DELTA (600..800 x 630..660 in editor units) held with the real pointer stays held; the
+// release outside the window, which only our grab delivers, ends it.
+TEST_F(IdleTick, DeltaHeldByTheRealPointerUntilReleasedOutside) {
+  make();
+  open();
+  window->run(0.2);
+  auto& held = tovik().frame().deltaHeld;
+  window->movePointer(700, 645);
+  window->pointerButton(1, true);
+  ASSERT_TRUE(waitFor([&] { return held.load(); }));
+  for (int i = 0; i < 5; ++i) {
+    window->run(0.03);
+    idleTick();
+  }
+  EXPECT_TRUE(held.load()) << "button down, grab ours, focus in our top-level";
+  EXPECT_EQ(control(tovik(), tovik_ui::kDeltaTag).GetValue(), 1.0);
+
+  window->movePointerAway();
+  window->pointerButton(1, false);
+  ASSERT_TRUE(waitFor([&] { return !held.load(); }));
+  idleTick();
+  EXPECT_EQ(control(tovik(), tovik_ui::kDeltaTag).GetValue(), 0.0);
+}
+
+TEST_F(IdleTick, FocusGoneElsewhereEndsAHold) {
+  make();
+  open();
+  window->run(0.2);
+  auto& held = tovik().frame().deltaHeld;
+  window->movePointer(700, 645);
+  window->pointerButton(1, true);
+  ASSERT_TRUE(waitFor([&] { return held.load(); }));
+  // Another application's window takes the keyboard focus.
+  XProbe other;
+  other.focusAnotherWindow();
+  idleTick();
+  EXPECT_FALSE(held.load());
+  window->pointerButton(1, false);
+}
+
+TEST_F(IdleTick, AnIdleEditorRepaintsNothing) {
+  make();
+  open();
+  window->movePointerAway();
+  gui::IGraphics& g = *tovik().graphics();
+  ASSERT_TRUE(waitFor([&] { return g.DirtyArea().Empty(); }));
+  for (int i = 0; i < 10; ++i) {
+    window->run(0.04);  // past the analysis period
+    idleTick();
+    EXPECT_TRUE(g.DirtyArea().Empty()) << "tick " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tovik::test
