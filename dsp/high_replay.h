@@ -54,6 +54,12 @@ struct HighReplay {
     return absorbed && boundedRun >= kWindow - 1 && bounded(feed, w, b);
   }
 
+  // True if canSkip() cannot hold this frame, whatever the Standard residual: Quality is
+  // too far from 0 for any bounded residual to absorb the product, and no silence.
+  bool mustRun(double quality) const {
+    return !(std::fabs(quality) * kProductScale < kResidualBound) && silentRun < kWindow - 1;
+  }
+
   // Appends one frame; `skipped` says whether the High path stood still in it.
   void record(double feed, double w, double b, bool skipped) {
     feeds[frames % kFeedRing] = feed;
@@ -86,6 +92,7 @@ struct HighReplay {
   // is below 2.2, the curve's residual below 2|u| + 2.2, the decimator's absolute gain
   // below 1.8. Their difference is then finite and below 2^21.
   static constexpr double kFeedBound = 65536.0;
+  static constexpr double kResidualBound = 0x1p20;
   // So |(rHigh - rStd) * quality| < 2^21 * |quality|, which is below a quarter of the
   // half-ulp of a normal rStd (|rStd| * 2^-56) when |quality| * 2^77 < |rStd|; 2^80 leaves
   // room for the rounding of the sums. Multiplying by a power of two is exact.

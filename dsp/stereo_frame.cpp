@@ -133,41 +133,56 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
   const v2d feed =
       ((((x - (low + low)) * splat(smoothed[kSmColor])) * splat(0.5) + x) - bass) * splat(g.driveGain);
 
-  // Standard path: write the feed, interpolate both phases, run the curve, decimate.
   const double sWarmth = smoothed[kSmWarmth];
   const double sBite = smoothed[kSmBite];
   const double sQuality = smoothed[kSmQuality];
+  // Write the feed and interpolate every phase; for the High path also catch up first.
   a.standard.upHistory[a.standard.position] = feed[0];
   b.standard.upHistory[a.standard.position] = feed[1];
   const InterpolatorSums<2> inStd(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain,
                                   a.standard.position);
-  const double uStd[4] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
-  double rs[4];
-  curveResiduals(uStd, sWarmth, sBite, kTanhOffset, rs);
-  const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
-
-  // High path, the same way with all eight phases, unless neither lane needs it.
-  v2d residual;
-  if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
-      b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
-    a.highReplay.skip(a.high, feed[0], sWarmth, sBite);
-    b.highReplay.skip(b.high, feed[1], sWarmth, sBite);
-    residual = rStd;  // what the crossfade gives here, bit for bit
-  } else {
+  const auto interpolateHigh = [&](double* u) {
     a.highReplay.beforeStep(a.high, feed[0], sWarmth, sBite);
     b.highReplay.beforeStep(b.high, feed[1], sWarmth, sBite);
     a.high.upHistory[a.high.position] = feed[0];
     b.high.upHistory[a.high.position] = feed[1];
     const InterpolatorSums<8> inHigh(a.high.upHistory, b.high.upHistory, pairs_.highGain, a.high.position);
-    double uHigh[16];
     for (int p = 0; p < 8; ++p) {
-      uHigh[2 * p] = inHigh.u[p][0];
-      uHigh[2 * p + 1] = inHigh.u[p][1];
+      u[2 * p] = inHigh.u[p][0];
+      u[2 * p + 1] = inHigh.u[p][1];
     }
-    double rh[16];
-    curveResiduals(uHigh, sWarmth, sBite, kTanhOffset, rh);
-    const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, rh);
+  };
+
+  v2d residual;
+  if (a.highReplay.mustRun(sQuality) || b.highReplay.mustRun(sQuality)) {
+    // Quality well away from Standard: run the curve on all 20 values in one batch
+    // (Standard phases 0..1, then High phases 0..7, two lanes each), then decimate.
+    double u[20] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
+    interpolateHigh(u + 4);
+    double r[20];
+    curveResiduals(u, sWarmth, sBite, kTanhOffset, r);
+    const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, r);
+    const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, r + 4);
     residual = (rHigh - rStd) * splat(sQuality) + rStd;
+  } else {
+    // The Standard path first; the High path only if a lane's crossfade needs it.
+    const double uStd[4] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
+    double rs[4];
+    curveResiduals(uStd, sWarmth, sBite, kTanhOffset, rs);
+    const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
+    if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
+        b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
+      a.highReplay.skip(a.high, feed[0], sWarmth, sBite);
+      b.highReplay.skip(b.high, feed[1], sWarmth, sBite);
+      residual = rStd;  // what the crossfade gives here, bit for bit
+    } else {
+      double uHigh[16];
+      interpolateHigh(uHigh);
+      double rh[16];
+      curveResiduals(uHigh, sWarmth, sBite, kTanhOffset, rh);
+      const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, rh);
+      residual = (rHigh - rStd) * splat(sQuality) + rStd;
+    }
   }
 
   const v2d linear = feed + bass;
