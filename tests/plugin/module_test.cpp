@@ -34,7 +34,9 @@ TEST(Module, ExportsOnlyTheEntryAndTheFactory) {
 }
 
 TEST(Module, LoadsAndRunsThroughTheEntry) {
-  void* module = dlopen(TOVIK_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as hosts do: unmapping the module and the libraries only it
+  // loaded would hide their static data from the leak checker and report it as leaked.
+  void* module = dlopen(TOVIK_CLAP_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(module, nullptr) << dlerror();
   const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(module, "clap_entry"));
   ASSERT_NE(entry, nullptr);
