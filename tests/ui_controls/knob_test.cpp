@@ -15,7 +15,7 @@ namespace {
 
 using tovik_ui::Knob;
 
-struct KnobSpec {
+struct KnobPlacement {
   const char* name;
   float cx, cy, r;
   int param;
@@ -27,19 +27,20 @@ struct KnobSpec {
 };
 
 // The five knobs as the editor places them, with the rectangles they must end up with.
-const KnobSpec kDriveKnob{"DRIVE", 700, 405, 91, tovik::kDrive, "DRIVE", "", false,
-                          {589, 294, 811, 603}, {589, 546, 811, 580}};
-const KnobSpec kWarmthKnob{"WARMTH", 501, 420, 66, tovik::kWarmth, "WARMTH", "Smooth body", false,
-                           {415, 334, 587, 593}, {410, 562, 592, 585}};
-const KnobSpec kBiteKnob{"BITE", 899, 420, 66, tovik::kBite, "BITE", "Edge & texture", false,
-                         {813, 334, 985, 593}, {808, 562, 990, 585}};
-const KnobSpec kMixKnob{"MIX", 174, 465, 43, tovik::kMix, "MIX", "", true,
-                        {115, 406, 387, 524}, {242, 467, 342, 505}};
-const KnobSpec kOutputKnob{"OUTPUT", 1085, 465, 43, tovik::kOutput, "OUTPUT", "", true,
-                           {1026, 406, 1298, 524}, {1153, 467, 1253, 505}};
+const KnobPlacement kDriveKnob{"DRIVE", 700, 405, 91, tovik::kDrive, "DRIVE", "", false,
+                               {589, 294, 811, 603}, {589, 546, 811, 580}};
+const KnobPlacement kWarmthKnob{"WARMTH", 501, 420, 66, tovik::kWarmth, "WARMTH",
+                                "Smooth body", false, {415, 334, 587, 593},
+                                {410, 562, 592, 585}};
+const KnobPlacement kBiteKnob{"BITE", 899, 420, 66, tovik::kBite, "BITE", "Edge & texture", false,
+                              {813, 334, 985, 593}, {808, 562, 990, 585}};
+const KnobPlacement kMixKnob{"MIX", 174, 465, 43, tovik::kMix, "MIX", "", true,
+                             {115, 406, 387, 524}, {242, 467, 342, 505}};
+const KnobPlacement kOutputKnob{"OUTPUT", 1085, 465, 43, tovik::kOutput, "OUTPUT", "", true,
+                                {1026, 406, 1298, 524}, {1153, 467, 1253, 505}};
 
 struct KnobRig : ControlsRig {
-  explicit KnobRig(const KnobSpec& s = kDriveKnob) : spec(s) {
+  explicit KnobRig(const KnobPlacement& s = kDriveKnob) : placement(s) {
     knob = Attach(std::make_unique<Knob>(FakeBitmap("knob-face-relic-v1.png", 64, 64), s.cx, s.cy,
                                          s.r, s.param, s.label, s.sublabel,
                                          s.param == tovik::kBite ? tovik_ui::kColOrange
@@ -47,12 +48,12 @@ struct KnobRig : ControlsRig {
                                          s.compact));
     PushParams();
   }
-  KnobSpec spec;
+  KnobPlacement placement;
   Knob* knob;
 };
 
 TEST(Knob, GeometryOfTheFiveKnobs) {
-  for (const KnobSpec* s : {&kDriveKnob, &kWarmthKnob, &kBiteKnob, &kMixKnob, &kOutputKnob}) {
+  for (const KnobPlacement* s : {&kDriveKnob, &kWarmthKnob, &kBiteKnob, &kMixKnob, &kOutputKnob}) {
     SCOPED_TRACE(s->name);
     KnobRig rig(*s);
     EXPECT_EQ(rig.knob->GetTargetRECT(), s->bounds);
@@ -171,7 +172,7 @@ TEST(Knob, ClickOnTheValueOpensTheEntryWithoutADrag) {
 }
 
 TEST(Knob, RightClickAnywhereOpensTheEntry) {
-  for (const KnobSpec* s : {&kDriveKnob, &kWarmthKnob, &kOutputKnob}) {
+  for (const KnobPlacement* s : {&kDriveKnob, &kWarmthKnob, &kOutputKnob}) {
     SCOPED_TRACE(s->name);
     KnobRig rig(*s);
     const IMouseMod right(false, true);
@@ -195,7 +196,7 @@ TEST(Knob, EntryOnACompactKnob) {
 
 TEST(Knob, DoubleClickResetsToTheDefault) {
   struct Case {
-    const KnobSpec* spec;
+    const KnobPlacement* placement;
     double plain;  // set before
     float x, y;    // where the double-click lands
     double expected;
@@ -205,11 +206,11 @@ TEST(Knob, DoubleClickResetsToTheDefault) {
       {&kOutputKnob, 6.0, 1085, 500, 0.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec->name);
-    KnobRig rig(*c.spec);
-    rig.SetParam(c.spec->param, c.plain);
+    SCOPED_TRACE(c.placement->name);
+    KnobRig rig(*c.placement);
+    rig.SetParam(c.placement->param, c.plain);
     rig.DoubleClick(c.x, c.y);
-    EXPECT_DOUBLE_EQ(rig.delegate.params[c.spec->param].value(), c.expected);
+    EXPECT_DOUBLE_EQ(rig.delegate.params[c.placement->param].value(), c.expected);
     ASSERT_GE(rig.delegate.calls.size(), 3u);
     EXPECT_EQ(rig.delegate.calls.back().kind, HostCall::End);
   }
@@ -286,7 +287,7 @@ bool Inside(const IRECT& outer, const IRECT& r) {
 // The graphics context clips a control's drawing to GetRECT(): the whole arc with its glow
 // must fit, or it is cut flat (the compact knobs' rectangles are tighter than the arc).
 TEST(KnobDraw, NothingDrawnIsClipped) {
-  for (const KnobSpec* s : {&kDriveKnob, &kWarmthKnob, &kMixKnob, &kOutputKnob}) {
+  for (const KnobPlacement* s : {&kDriveKnob, &kWarmthKnob, &kMixKnob, &kOutputKnob}) {
     SCOPED_TRACE(s->name);
     KnobRig rig(*s);
     rig.knob->SetValueFromDelegate(1.0);
@@ -305,7 +306,7 @@ TEST(KnobDraw, NothingDrawnIsClipped) {
 }
 
 struct TextCase {
-  const KnobSpec* spec;
+  const KnobPlacement* placement;
   bool hover;
   std::vector<std::pair<std::string, IRECT>> texts;  // in drawing order
 };
@@ -323,9 +324,9 @@ TEST(KnobDraw, TextsByStyleAndHover) {
       {&kMixKnob, false, {{"MIX", {242, 429, 385, 465}}, {"100.0 %", {242, 467, 342, 505}}}},
   };
   for (const TextCase& c : cases) {
-    SCOPED_TRACE(std::string(c.spec->name) + (c.hover ? " hovered" : ""));
-    KnobRig rig(*c.spec);
-    if (c.hover) rig.Hover(c.spec->cx, c.spec->cy);
+    SCOPED_TRACE(std::string(c.placement->name) + (c.hover ? " hovered" : ""));
+    KnobRig rig(*c.placement);
+    if (c.hover) rig.Hover(c.placement->cx, c.placement->cy);
     rig.Draw();
     const auto texts = rig.Texts();
     ASSERT_EQ(texts.size(), c.texts.size());
