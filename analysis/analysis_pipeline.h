@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include "analysis/diagnostics_ring.h"
 #include "analysis/spectrum_analyzer.h"
 #include "analysis/spectrum_diagnostics.h"
+#include "framework/steady_clock.h"
 
 namespace tovik {
 
@@ -54,18 +54,6 @@ void analysisStateRestored(AnalysisPipeline& p, std::atomic<bool>& deltaHeld);
 void setSpectrumEnabled(AnalysisPipeline& p, bool enabled);
 // The analyser notices the change at its next call and restarts smoothing.
 void setDifferenceView(AnalysisPipeline& p, bool difference);
-
-inline double steadySeconds() {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count()) /
-         1e9;
-}
-inline std::int64_t steadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The analysis step of the idle tick, gated to 30 Hz. While the display is on it runs the
 // analyser, calls requestRedraw() when there are new spectra, and stores the duration

@@ -1,10 +1,10 @@
 #include "framework/editor_binding.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "framework/editor_pixels.h"
+#include "framework/steady_clock.h"
 
 namespace tovik {
 
@@ -321,8 +321,7 @@ void EditorBinding::frameTick() {
     if (system > 0.f && system != graphics_->GetScreenScale()) graphics_->SetScreenScale(system);
   }
   flushResizeRequest();
-  const double now =
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double now = steadySeconds();
   gui::IRECT dirty;
   if (graphics_->OnFrame(now, &dirty)) window_->Present(dirty);
 }

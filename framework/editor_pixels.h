@@ -1,7 +1,7 @@
 #pragma once
 // Physical size of the editor: int(int(logical x drawScale) x screenScale), where each int()
 // forgives the float's representation error (1400 x 0.65f is 909.99997 in float arithmetic and
-// gives 910). The graphics context sizes its window by the same rule.
+// gives 910). The graphics context and the host-facing sizes both use it, so they agree.
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "ui/panel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 
 #include "analysis/spectrum_diagnostics.h"
+#include "framework/steady_clock.h"
 #include "ui/draw_helpers.h"
 #include "ui/style.h"
 
@@ -35,12 +35,6 @@ constexpr Caption kCaptions[] = {
     {"HOLD TO LISTEN", {600, 665, 800, 688}, 11.f, kColMuted},
 };
 
-std::int64_t SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 BackgroundLayerSize ComputeBackgroundLayerSize(float screenScale, float drawScale, float width,
@@ -67,7 +61,7 @@ Panel::~Panel() {
 }
 
 void Panel::BuildBackgroundLayer(IGraphics& g) {
-  const std::int64_t t0 = SteadyNanoseconds();
+  const std::int64_t t0 = tovik::steadyNanoseconds();
   layer_.reset();
   const float width = rect_.W();
   const float height = rect_.H();
@@ -90,7 +84,7 @@ void Panel::BuildBackgroundLayer(IGraphics& g) {
   tovik::setRelaxed(diagnostics_->backgroundLayerPixels, pixels);
   tovik::setRelaxed(diagnostics_->backgroundLayerBytes, 4 * pixels);
   tovik::setRelaxed(diagnostics_->backgroundLayerCached, 1);
-  tovik::setRelaxed(diagnostics_->backgroundBuildNanoseconds, SteadyNanoseconds() - t0);
+  tovik::setRelaxed(diagnostics_->backgroundBuildNanoseconds, tovik::steadyNanoseconds() - t0);
 }
 
 void Panel::Draw(IGraphics& g) {

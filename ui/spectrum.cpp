@@ -1,13 +1,13 @@
 #include "ui/spectrum.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "analysis/spectrum_analyzer.h"
 #include "analysis/spectrum_diagnostics.h"
+#include "framework/steady_clock.h"
 #include "ui/draw_helpers.h"
 #include "ui/style.h"
 
@@ -27,12 +27,6 @@ constexpr double kGridFrequencies[] = {20, 50, 100, 200, 500, 1000, 2000, 5000, 
 
 constexpr int kAlignCentre = 1;
 constexpr int kAlignFar = 2;
-
-std::int64_t SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -101,7 +95,7 @@ void Spectrum::OnMouseOver(float x, float y, const IMouseMod& mod) {
 }
 
 void Spectrum::Draw(IGraphics& g) {
-  const std::int64_t start = SteadyNanoseconds();
+  const std::int64_t start = tovik::steadyNanoseconds();
   const IRECT& b = GetRECT();
   const SpectrumBoxes boxes = SpectrumLayout(b);
   const SpectrumAxes axes = MakeSpectrumAxes(boxes.plot, analyzer_.sampleRate);
@@ -142,7 +136,7 @@ void Spectrum::Draw(IGraphics& g) {
     DrawShadowText(g, "OVERRANGE", boxes.overrange, 10.f, kColOrange, kAlignFar);
 
   diagnostics_.viewDrawCount.fetch_add(1, std::memory_order_relaxed);
-  tovik::setRelaxed(diagnostics_.viewDrawNanoseconds, SteadyNanoseconds() - start);
+  tovik::setRelaxed(diagnostics_.viewDrawNanoseconds, tovik::steadyNanoseconds() - start);
 }
 
 void Spectrum::DrawGrid(IGraphics& g, const SpectrumAxes& axes) const {

@@ -5,16 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/editor_pixels.h"
 #include "resources/embedded_resources.h"
 
 namespace tovik::gui {
-namespace {
-
-// int() of a product of float scales, forgiving the float's representation error (1400 x 0.65f
-// is 909.99997 in float arithmetic and must give 910).
-int TruncatePixels(double x) { return int(std::floor(x * (1.0 + 1e-6))); }
-
-}  // namespace
 
 IGraphics::IGraphics(IEditorDelegate& delegate, int width, int height, int fps, float drawScale)
     : delegate_(delegate),
@@ -141,11 +135,11 @@ void IGraphics::SetParameterValueFromDelegate(int paramIdx, double normalised) {
 // --- Sizes and scales
 
 int IGraphics::WindowWidth() const {
-  return TruncatePixels(double(TruncatePixels(double(width_) * drawScale_)) * screenScale_);
+  return editorPhysicalPixels(width_, drawScale_, screenScale_);
 }
 
 int IGraphics::WindowHeight() const {
-  return TruncatePixels(double(TruncatePixels(double(height_) * drawScale_)) * screenScale_);
+  return editorPhysicalPixels(height_, drawScale_, screenScale_);
 }
 
 void IGraphics::SetSizeLimits(int minW, int maxW, int minH, int maxH) {

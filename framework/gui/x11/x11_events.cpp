@@ -2,13 +2,13 @@
 // window, and double-click detection), wheel, keys, focus, exposure.
 #include <X11/Xutil.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "framework/gui/graphics.h"
 #include "framework/gui/x11/x11_error_trap.h"
 #include "framework/gui/x11/x11_keys.h"
 #include "framework/gui/x11/x11_window.h"
+#include "framework/steady_clock.h"
 
 namespace tovik::gui {
 namespace {
@@ -16,10 +16,6 @@ namespace {
 constexpr Time kDoubleClickMs = static_cast<Time>(kDoubleClickSeconds * 1000.0);
 constexpr int kDoubleClickPixels = 4;
 constexpr unsigned kButtonsMask = Button1Mask | Button2Mask | Button3Mask;
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 IMouseMod ModFromState(unsigned state, bool left, bool right) {
   return IMouseMod(left, right, (state & ShiftMask) != 0, (state & ControlMask) != 0,
@@ -94,7 +90,7 @@ void X11Window::HandleEvent(XEvent& event) {
       if (event.xcrossing.mode == NotifyUngrab && grabbed_) LoseCapture();
       if ((event.xcrossing.state & kButtonsMask) == 0)
         graphics_.OnMouseOver(ToLogical(event.xcrossing.x), ToLogical(event.xcrossing.y),
-                              ModFromState(event.xcrossing.state, false, false), Now());
+                              ModFromState(event.xcrossing.state, false, false), steadySeconds());
       break;
     case LeaveNotify:
       if (event.xcrossing.mode == NotifyUngrab && grabbed_) LoseCapture();
@@ -174,7 +170,7 @@ void X11Window::OnMotion(const XMotionEvent& e) {
   if (left || right)
     graphics_.OnMouseDrag(x, y, x - lastX_, y - lastY_, ModFromState(e.state, left, right));
   else
-    graphics_.OnMouseOver(x, y, ModFromState(e.state, false, false), Now());
+    graphics_.OnMouseOver(x, y, ModFromState(e.state, false, false), steadySeconds());
   lastX_ = x;
   lastY_ = y;
 }
