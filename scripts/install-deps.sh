@@ -10,7 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libx11-dev libxtst-dev libstb-dev fonts-roboto
   python3 python3-numpy python3-pil
   xvfb xauth
-  qtractor jackd2  # tests/daw: Tovik in a real DAW, headless
+  qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless
 )
 
 missing=()

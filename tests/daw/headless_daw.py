@@ -2,10 +2,14 @@
 ALSA sequencer stub preloaded, and JACK's own tools to record its master output and to move
 the transport. Every wait polls a condition and has a bound; everything started here is
 ended here, by process id."""
+import argparse
 import os
 import select
+import shutil
 import signal
 import subprocess
+import sys
+import tempfile
 import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
@@ -33,11 +37,52 @@ def wait_for(what, condition, timeout, interval=POLL):
         time.sleep(interval)
 
 
+def check_plugin_log(workdir):
+    """The plug-in's log lines reach Qtractor's standard error as "clap_log: ..."."""
+    text = (Path(workdir) / "qtractor.log").read_text(errors="replace")
+    lines = [line for line in text.splitlines() if "clap_log:" in line]
+    if lines:
+        raise Failure("Tovik logged in Qtractor:\n  " + "\n  ".join(lines))
+
+
+def test_main(doc, tools, run, add_arguments=lambda parser: None):
+    """A DAW test's command line: --plugin, --seq-stub and --keep plus its own arguments;
+    run(args, workdir) raises Failure. Exit status 0: passed; 1: failed; 77: a tool is not
+    installed (outside CI only: in CI that is a failure)."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--plugin", required=True, help="Tovik.clap")
+    parser.add_argument("--seq-stub", required=True, help="the ALSA sequencer stub library")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    add_arguments(parser)
+    args = parser.parse_args()
+    args.plugin = str(Path(args.plugin).resolve())
+
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print(f"not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
+        return 1 if os.environ.get("CI") else 77
+
+    # Ended from outside (a test timeout): still end the servers and Qtractor.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    workdir = Path(tempfile.mkdtemp(prefix="tovik-qtractor-"))
+    try:
+        run(args, workdir)
+    except Failure as e:
+        print(f"FAILED: {e}\n(files kept in {workdir})")
+        return 1
+    if args.keep:
+        print(f"files in {workdir}")
+    else:
+        shutil.rmtree(workdir)
+    return 0
+
+
 class HeadlessQtractor:
     """Context manager: servers up on entry, every process ended on exit."""
 
-    def __init__(self, workdir, seq_stub):
+    def __init__(self, workdir, seq_stub, screen="1280x1024"):
         self.dir = Path(workdir)
+        self.screen = screen
         self.seq_stub = str(seq_stub)
         self.jack_name = f"tovik-daw-{os.getpid()}"
         self.procs = []  # (name, Popen), ended in reverse order
@@ -83,7 +128,7 @@ class HeadlessQtractor:
         read_fd, write_fd = os.pipe()
         try:
             proc = self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                        "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                                        f"{self.screen}x24", "-nolisten", "tcp", "-noreset"],
                                env=dict(os.environ), pass_fds=(write_fd,))
             os.close(write_fd)
             write_fd = None

@@ -16,22 +16,17 @@ both Qtractor's tick (25 frames here) and the JACK period, so offsets read exact
 Exit status 0: passed; 1: failed; 77: Qtractor or its servers are not installed (outside CI
 only: in CI that is a failure).
 """
-import argparse
 import math
-import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
-from pathlib import Path
 
 import numpy as np
 
 import audio
 import session_file
-from headless_daw import PERIOD, RATE, Failure, HeadlessQtractor
+from headless_daw import (PERIOD, RATE, Failure, HeadlessQtractor, check_plugin_log,
+                          test_main)
 
 TOOLS = ("qtractor", "jackd", "jack_lsp", "jack_rec", "jack_transport", "Xvfb")
 LATENCY = 24
@@ -75,14 +70,6 @@ def locate(recording, expected, start, origin):
     return at, (at - start) % PERIOD
 
 
-def check_log(workdir):
-    """The plug-in's log lines reach Qtractor's standard error as "clap_log: ..."."""
-    text = (workdir / "qtractor.log").read_text(errors="replace")
-    lines = [line for line in text.splitlines() if "clap_log:" in line]
-    if lines:
-        raise Failure("Tovik logged in Qtractor:\n  " + "\n  ".join(lines))
-
-
 def play(args, workdir, clip):
     """Qtractor opens the session, plays it into the recorder and saves it again. Returns the
     recording and the states in the saved session."""
@@ -99,7 +86,7 @@ def play(args, workdir, clip):
         daw.quit()
     whole = time.monotonic() - started
     print(f"Qtractor: session open after {opened:.1f} s, whole run {whole:.1f} s")
-    check_log(workdir)
+    check_plugin_log(workdir)
     rate, recording = audio.read_wav(workdir / "master.wav")
     if rate != RATE or recording.shape[1] != 2:
         raise Failure(f"the recording is {rate} Hz with {recording.shape[1]} channels")
@@ -161,34 +148,9 @@ def run(args, workdir):
         raise Failure("\n".join(problems))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--plugin", required=True, help="Tovik.clap")
+def add_arguments(parser):
     parser.add_argument("--tovik", required=True, help="the tovik tool")
-    parser.add_argument("--seq-stub", required=True, help="the ALSA sequencer stub library")
-    parser.add_argument("--keep", action="store_true", help="keep the work folder")
-    args = parser.parse_args()
-    args.plugin = str(Path(args.plugin).resolve())
-
-    missing = [t for t in TOOLS if shutil.which(t) is None]
-    if missing:
-        print(f"not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
-        return 1 if os.environ.get("CI") else 77
-
-    # Ended from outside (a test timeout): still end the servers and Qtractor.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    workdir = Path(tempfile.mkdtemp(prefix="tovik-qtractor-"))
-    try:
-        run(args, workdir)
-    except Failure as e:
-        print(f"FAILED: {e}\n(files kept in {workdir})")
-        return 1
-    if args.keep:
-        print(f"files in {workdir}")
-    else:
-        shutil.rmtree(workdir)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(test_main(__doc__, TOOLS, run, add_arguments))

@@ -48,6 +48,7 @@ class Track:
     start: int  # clip start, in frames on the session's timeline
     settings: dict = field(default_factory=dict)
     compensate_latency: bool = False  # Qtractor's per-track plug-in latency compensation
+    editor_pos: tuple = None  # where Qtractor opens the plug-in's editor window (x, y)
 
     @property
     def state(self):
@@ -55,6 +56,8 @@ class Track:
 
 
 def _track_xml(track, clip_file, clip_frames, plugin_path):
+    editor_pos = ("" if track.editor_pos is None else
+                  "     <editor-pos>{},{}</editor-pos>\n".format(*track.editor_pos))
     return f"""\
   <track name="{escape(track.name)}" type="audio">
    <properties>
@@ -93,7 +96,7 @@ def _track_xml(track, clip_file, clip_frames, plugin_path):
      <configs>
       <config key="state">{encode_state(track.state)}</config>
      </configs>
-    </plugin>
+{editor_pos}    </plugin>
    </plugins>
   </track>
 """
@@ -134,3 +137,9 @@ def saved_states(path):
             raise ValueError(f'track "{track.get("name")}" has {len(configs)} plug-in states')
         states.append(decode_state(configs[0].text or ""))
     return states
+
+
+def saved_params(path):
+    """The plug-in parameter values Qtractor itself holds (0..1), by name, for each track."""
+    return [{p.get("name"): float(p.text) for p in track.iter("param")}
+            for track in ET.parse(path).getroot().iter("track")]
