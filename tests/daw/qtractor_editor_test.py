@@ -9,7 +9,8 @@ Checked:
   of a fresh editor (docs/editor/waiting-for-audio.png) within the gallery's tolerance;
 - dragging DRIVE up by 364 pixels redraws DRIVE alone, and the value reaches Qtractor: the
   session it saves holds Drive 12 dB in its own parameter values and in the plug-in's state;
-- closed and opened again, the editor shows the same picture;
+- closed (from the menu, or by the window's close button as a window manager sends it) and
+  opened again, the editor shows the same picture;
 - dragging the editor's resize grip makes Qtractor's window follow it; resizing Qtractor's
   window as a window manager does makes the editor follow at the sizes the plug-in allows
   (Qtractor keeps the 2 : 1 shape and stops at 910 x 455); at every size the picture is the
@@ -40,7 +41,10 @@ MAIN_WINDOW = (0, 0, 1024, 768)  # Qtractor's main window with fresh settings
 PLUGIN_ITEM = (180, 179)  # Tovik in the track's plug-in list, in the main window
 EDITOR_POS = (1040, 0)
 REST = (SCREEN[0] - 50, SCREEN[1] - 50)  # the pointer out of every window
-EDITOR_TITLE = "Tovik - editor"  # Qtractor's editor window: "Tovik - editor — Qtractor"
+TRACK = "Drums"
+# Qtractor names both its plug-in windows, the editor's and the parameter form's, "Tovik -
+# Drums" (WM_NAME); the editor's holds Tovik's own window.
+PLUGIN_TITLE = f"Tovik - {TRACK}"
 
 # Editor units (pixels at 100 %).
 DRIVE = (700, 405)
@@ -60,12 +64,11 @@ class EditorTest:
     def _editor(self):
         """(Qtractor's editor window, Tovik's window in it), or None while not shown."""
         windows = self.screen.windows()
-        frames = [w for w in windows if w.parent == windows[0].id and w.viewable
-                  and w.name.startswith(EDITOR_TITLE)]
-        if len(frames) != 1:
-            return None
-        children = [w for w in windows if w.parent == frames[0].id and w.viewable]
-        return (frames[0], children[0]) if len(children) == 1 else None
+        shown = []
+        for frame in windows:
+            if frame.parent == windows[0].id and frame.viewable and frame.name == PLUGIN_TITLE:
+                shown += [(frame, w) for w in windows if w.parent == frame.id and w.viewable]
+        return shown[0] if len(shown) == 1 else None
 
     def wait_editor(self, what, changed_from=None, timeout=15):
         """Qtractor's editor window and Tovik's window in it, once both are shown at one
@@ -84,6 +87,10 @@ class EditorTest:
             raise Failure(f"Tovik's window is at {editor.x},{editor.y} in Qtractor's window "
                           f"at {frame.x},{frame.y}")
         return frame, editor
+
+    def close_window(self, frame):
+        self.screen.close(frame)
+        wait_for("Qtractor to close Tovik's editor", lambda: self._editor() is None, 15, X_POLL)
 
     def toggle_editor(self, opening):
         """The track's plug-in list, right click on Tovik, "Edit" (by its mnemonic)."""
@@ -172,7 +179,7 @@ def run(args, workdir):
     clip = audio.test_clip(RATE, 0.1, 1024)
     audio.write_wav(workdir / "clip.wav", RATE, clip)
     session = workdir / "session.qtr"
-    track = session_file.Track("editor", 51200, editor_pos=EDITOR_POS)
+    track = session_file.Track(TRACK, 51200, editor_pos=EDITOR_POS)
     session.write_text(session_file.session_xml(str(workdir), "clip.wav", len(clip), [track],
                                                 args.plugin, RATE, 1.0))
     started = time.monotonic()
@@ -247,8 +254,8 @@ def run(args, workdir):
                                      lambda p: resembles(p, driven))
         test.keep(smallest, "smallest")
 
-        # Reopened at its last size.
-        test.toggle_editor(opening=False)
+        # Closed by its window's close button, reopened at its last size.
+        test.close_window(frame)
         frame, editor = test.toggle_editor(opening=True)
         check_size(editor, (910, 455))
         test.wait_picture(editor, "the reopened small editor to look as before",

@@ -4,6 +4,8 @@
  *                                    id parent x y width height viewable name
  *                                    (x and y on the screen; ids in hex; name may be empty)
  *   x_probe capture X Y W H FILE     the screen's pixels in that rectangle as a binary PPM
+ *   x_probe close WINDOW             asks a top-level window to close, as a window manager
+ *                                    does for its close button (WM_DELETE_WINDOW)
  *
  * Exit status 0 on success, 1 with a one-line message on standard error otherwise. */
 #include <X11/Xlib.h>
@@ -76,15 +78,33 @@ static int capture(Display* d, Window root, int x, int y, int w, int h, const ch
   return ok ? 0 : fail("cannot write the capture");
 }
 
+static int closeWindow(Display* d, Window w) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+  e.xclient.data.l[1] = CurrentTime;
+  if (!XSendEvent(d, w, False, NoEventMask, &e)) return fail("cannot send to that window");
+  XSync(d, False);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int isTree = argc == 2 && strcmp(argv[1], "tree") == 0;
   int isCapture = argc == 7 && strcmp(argv[1], "capture") == 0;
-  if (!isTree && !isCapture) return fail("usage: x_probe tree | x_probe capture X Y W H FILE");
+  int isClose = argc == 3 && strcmp(argv[1], "close") == 0;
+  if (!isTree && !isCapture && !isClose)
+    return fail("usage: x_probe tree | x_probe capture X Y W H FILE | x_probe close WINDOW");
   Display* d = XOpenDisplay(NULL);
   if (d == NULL) return fail("cannot open the display");
   Window root = DefaultRootWindow(d);
   int status = 0;
-  if (isTree) {
+  if (isClose) {
+    status = closeWindow(d, (Window)strtoul(argv[2], NULL, 0));
+  } else if (isTree) {
     XSetErrorHandler(ignoreErrors);
     XGrabServer(d); /* one consistent picture of the tree */
     listWindow(d, root, root, None);

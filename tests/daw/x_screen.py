@@ -1,6 +1,6 @@
-"""The X server as the editor test sees it: the window tree and the screen's pixels (through
-our small x_probe tool), real pointer and key events (through xdotool), and the image
-comparisons the test makes."""
+"""The X server as the editor test sees it: the window tree, the screen's pixels and a window
+manager's close request (through our small x_probe tool), real pointer and key events
+(through xdotool), and the image comparisons the test makes."""
 import subprocess
 from dataclasses import dataclass
 from pathlib import Path
@@ -63,6 +63,10 @@ class Screen:
 
     def capture_window(self, window):
         return self.capture(window.x, window.y, window.width, window.height)
+
+    def close(self, window):
+        """What a window manager does when the user clicks the window's close button."""
+        self._run([self.probe, "close", hex(window.id)], "x_probe close")
 
     def xdotool(self, *commands):
         self._run(["xdotool", *(str(c) for c in commands)], f"xdotool {' '.join(map(str, commands))}")
