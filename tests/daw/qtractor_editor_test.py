@@ -11,6 +11,8 @@ Checked:
   session it saves holds Drive 12 dB in its own parameter values and in the plug-in's state;
 - closed (from the menu, or by the window's close button as a window manager sends it) and
   opened again, the editor shows the same picture;
+- Drive set back to 0 in Qtractor's own parameter form while it plays reaches the plug-in
+  and its editor (the picture is the fresh editor's again) and Qtractor's saved session;
 - dragging the editor's resize grip makes Qtractor's window follow it; resizing Qtractor's
   window as a window manager does makes the editor follow at the sizes the plug-in allows
   (Qtractor keeps the 2 : 1 shape and stops at 910 x 455); at every size the picture is the
@@ -50,6 +52,9 @@ PLUGIN_TITLE = f"Tovik - {TRACK}"
 DRIVE = (700, 405)
 DRIVE_AREA = (580, 280, 820, 605)  # what DRIVE draws: face, arc and value
 DRIVE_UP = 364  # from 0 dB: 12 dB
+METER_AREA = (1090, 27, 1330, 45)
+SPECTRUM_BOTTOM = 278  # the spectrum moves while Qtractor plays
+FORM_DRIVE = (120, 71)  # in Qtractor's parameter form: Drive's slider, left of 12 dB
 GRIP = (1387, 687)
 
 X_POLL = 0.1  # X queries are cheap; JACK's clients are not involved
@@ -88,12 +93,14 @@ class EditorTest:
                           f"at {frame.x},{frame.y}")
         return frame, editor
 
-    def close_window(self, frame):
-        self.screen.close(frame)
-        wait_for("Qtractor to close Tovik's editor", lambda: self._editor() is None, 15, X_POLL)
+    def close_window(self, window, what):
+        """Closed by its close button, as a window manager sends it."""
+        self.screen.close(window)
+        wait_for(f"Qtractor to close {what}", lambda: not any(
+            w.id == window.id and w.viewable for w in self.screen.windows()), 15, X_POLL)
 
-    def toggle_editor(self, opening):
-        """The track's plug-in list, right click on Tovik, "Edit" (by its mnemonic)."""
+    def _menu(self, key):
+        """The track's plug-in list, right click on Tovik, an entry by its mnemonic."""
         self.screen.xdotool("mousemove", *PLUGIN_ITEM, "click", 3)
 
         looks = []
@@ -106,11 +113,26 @@ class EditorTest:
             return looks[-2:] == [True, True]
 
         wait_for(f"the plug-in's context menu at {PLUGIN_ITEM}", menu, 10, X_POLL)
-        self.screen.xdotool("key", "e", "mousemove", *REST)
+        self.screen.xdotool("key", key, "mousemove", *REST)
+
+    def toggle_editor(self, opening):
+        self._menu("e")  # "Edit"
         if opening:
             return self.wait_editor("Qtractor to show Tovik's editor")
         wait_for("Qtractor to close Tovik's editor", lambda: self._editor() is None, 15, X_POLL)
         return None
+
+    def open_form(self):
+        """Qtractor's own parameter form for Tovik ("Properties")."""
+        self._menu("p")
+
+        def form():
+            windows = self.screen.windows()
+            forms = [w for w in windows if w.parent == windows[0].id and w.viewable
+                     and w.name == PLUGIN_TITLE and not any(c.parent == w.id for c in windows)]
+            return forms[0] if len(forms) == 1 else None
+
+        return wait_for("Qtractor's parameter form for Tovik", form, 15, X_POLL)
 
     # -- pictures ---------------------------------------------------------------------------
     def wait_picture(self, window, what, condition, timeout=10):
@@ -169,17 +191,23 @@ def only_drive_changed(pixels, golden):
     return inside > 2000 and diff.mean() <= x_screen.MATCH_FRACTION
 
 
+def meter_lit(pixels, rest):
+    left, top, right, bottom = METER_AREA
+    return x_screen.differing(pixels[top:bottom, left:right], rest[top:bottom, left:right]).any()
+
+
 def check_size(editor, want):
     if editor.size != want:
-        raise Failure(f"the editor is {editor.width} x {editor.height}, expected {want[0]} x {want[1]}")
+        raise Failure(f"the editor is {editor.width} x {editor.height}, "
+                      f"expected {want[0]} x {want[1]}")
 
 
 def run(args, workdir):
     golden = x_screen.load_png(GOLDEN)
-    clip = audio.test_clip(RATE, 0.1, 1024)
+    clip = audio.test_clip(RATE, 0.4, 1024)  # lights the editor's meter from frame 0
     audio.write_wav(workdir / "clip.wav", RATE, clip)
     session = workdir / "session.qtr"
-    track = session_file.Track(TRACK, 51200, editor_pos=EDITOR_POS)
+    track = session_file.Track(TRACK, 0, editor_pos=EDITOR_POS)
     session.write_text(session_file.session_xml(str(workdir), "clip.wav", len(clip), [track],
                                                 args.plugin, RATE, 1.0))
     started = time.monotonic()
@@ -188,6 +216,7 @@ def run(args, workdir):
         screen = x_screen.Screen(daw.env, args.x_probe, workdir)
         test = EditorTest(daw, screen, workdir, args.shots)
         # The plug-in list is clicked at a place in it.
+
         def main_window():
             return [(w.x, w.y, w.width, w.height) for w in screen.windows()
                     if w.viewable and w.name.startswith(str(session))] == [MAIN_WINDOW]
@@ -229,6 +258,28 @@ def run(args, workdir):
         test.wait_picture(editor, "the reopened editor to look as before",
                           lambda p: x_screen.matches(p, driven))
 
+        # Drive set in Qtractor's parameter form while it plays (it sends a change to the
+        # plug-in with the next block it processes): the editor follows.
+        form = test.open_form()
+        daw.transport("locate 0", "play")
+        wait_for("the editor's meter to show the clip (Qtractor processing)",
+                 lambda: meter_lit(screen.capture_window(editor), driven), 15, X_POLL)
+        screen.xdotool("mousemove", form.x + FORM_DRIVE[0], form.y + FORM_DRIVE[1], "click", 1,
+                       "key", "Home", "mousemove", *REST)
+        below = slice(SPECTRUM_BOTTOM, None)
+        test.wait_picture(editor, "DRIVE at 0 dB and the meter at rest, still playing",
+                          lambda p: x_screen.matches(p[below], golden[below])
+                          and not meter_lit(p, golden))
+        daw.transport("stop")
+        test.wait_picture(editor, "the editor to look like its off-screen render again",
+                          lambda p: x_screen.matches(p, golden))
+        test.keep(screen.capture(0, 0, editor.x + editor.width, MAIN_WINDOW[3]), "session")
+        param, drive = wait_for("Qtractor to hold Drive 0",
+                                lambda: test.saved_drive(session, want=0.0), 10, X_POLL)
+        if drive != 0:
+            raise Failure(f"Qtractor holds Drive {param}, the plug-in's state {drive} dB")
+        test.close_window(form, "Qtractor's parameter form")
+
         # The grip, dragged to about 120 %: Qtractor's window follows.
         grip = (editor.x + GRIP[0], editor.y + GRIP[1])
         screen.drag(grip, (editor.x + GRIP[0] * 6 // 5, editor.y + GRIP[1] * 6 // 5))
@@ -239,7 +290,7 @@ def run(args, workdir):
             raise Failure(f"after the grip's drag to 120 % the editor is "
                           f"{editor.width} x {editor.height}")
         grown = test.wait_picture(editor, "the grown editor to be drawn at its size",
-                                  lambda p: resembles(p, driven))
+                                  lambda p: resembles(p, golden))
         test.keep(grown, "grip-120")
         sizes = [f"grip to 120 %: {editor.width} x {editor.height}"]
 
@@ -251,23 +302,24 @@ def run(args, workdir):
             check_size(editor, want)
             sizes.append(f"window to {asked[0]} x {asked[1]}: {want[0]} x {want[1]}")
         smallest = test.wait_picture(editor, "the smallest editor to be drawn at its size",
-                                     lambda p: resembles(p, driven))
+                                     lambda p: resembles(p, golden))
         test.keep(smallest, "smallest")
 
         # Closed by its window's close button, reopened at its last size.
-        test.close_window(frame)
+        test.close_window(frame, "Tovik's editor")
         frame, editor = test.toggle_editor(opening=True)
         check_size(editor, (910, 455))
         test.wait_picture(editor, "the reopened small editor to look as before",
                           lambda p: x_screen.matches(p, smallest))
 
         param, drive = test.saved_drive(session)
-        if param != 0.5 or abs(drive - 12) > 1e-9:
+        if param != 0 or drive != 0:
             raise Failure(f"at the end Qtractor holds Drive {param}, the state {drive} dB")
         daw.quit()
     check_plugin_log(workdir)
     print("Qtractor embedded the editor at 1400 x 700, drawn as its off-screen render; "
-          f"Drive 12 dB reached Qtractor; resized: {'; '.join(sizes)}; "
+          "Drive 12 dB from the editor reached Qtractor, Drive 0 from Qtractor's form the "
+          f"editor; resized: {'; '.join(sizes)}; "
           f"whole run {time.monotonic() - started:.1f} s")
 
 

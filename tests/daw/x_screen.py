@@ -69,7 +69,8 @@ class Screen:
         self._run([self.probe, "close", hex(window.id)], "x_probe close")
 
     def xdotool(self, *commands):
-        self._run(["xdotool", *(str(c) for c in commands)], f"xdotool {' '.join(map(str, commands))}")
+        words = [str(c) for c in commands]
+        self._run(["xdotool", *words], f"xdotool {' '.join(words)}")
 
     def drag(self, start, end, steps=8, button=1):
         """Press at start, move to end in steps as a hand would, release there."""
