@@ -123,6 +123,9 @@ RenderCommand parseRender(OptionReader& reader) {
         } else if (arg == "--raw") {
             reader.noValue(arg);
             cmd.raw = true;
+        } else if (arg == "--no-preroll") {
+            reader.noValue(arg);
+            cmd.preroll = false;
         } else if (arg == "--format") {
             const std::string name = reader.value(arg);
             cmd.format = sampleFormatFromName(name);
@@ -271,7 +274,7 @@ const char* usageText() {
     return "usage:\n"
            "  tovik info [--plugin PATH]\n"
            "  tovik render IN OUT [--set NAME=VALUE]... [--at FRAME:NAME=VALUE]...\n"
-           "               [--block N] [--realtime] [--raw] [--format f32|f64|s16|s24]\n"
+           "               [--block N] [--realtime] [--raw] [--no-preroll] [--format f32|f64|s16|s24]\n"
            "               [--state FILE] [--save-state FILE] [--plugin PATH]\n"
            "  tovik demo [OUTDIR] [--plugin PATH]\n"
            "  tovik snapshot OUT.png [--scale S] [--screen-scale S] [--set NAME=VALUE]...\n"
@@ -281,6 +284,8 @@ const char* usageText() {
            "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
            "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
            "--at changes a parameter at an input frame; a new block starts exactly there.\n"
+           "The plug-in first runs on about a second of silence so that the settings hold\n"
+           "from the first frame; with --no-preroll smoothed settings glide in instead.\n"
            "The output is latency-compensated unless --raw; its sample format is the\n"
            "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n"
            "snapshot opens the editor on DISPLAY (or a private Xvfb when DISPLAY is unset) and\n"

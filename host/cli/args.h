@@ -38,6 +38,7 @@ struct RenderCommand {
     std::uint32_t blockSize = 512;
     bool realtime = false;
     bool raw = false;
+    bool preroll = true;  // settle the plug-in on silence before the input
     std::optional<SampleFormat> format;  // empty: the input's
     std::string stateIn;
     std::string stateOut;

@@ -23,7 +23,7 @@ struct SndfileCloser {
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-constexpr sf_count_t kChunkFrames = 4096;
+constexpr std::uint32_t kChunkFrames = 4096;
 
 SampleFormat formatForSubtype(int subtype) {
     switch (subtype) {
@@ -58,16 +58,24 @@ int integerBits(SampleFormat format) {
 
 // Rounds to the target resolution ourselves (libsndfile would truncate), so
 // that reading an integer file and writing it back reproduces it exactly.
-// The result is left-justified in 32 bits, as sf_write_int expects.
-int toLeftJustifiedInt(double x, int bits) {
+// The result is left-justified in 32 bits, as sf_write_int expects; values
+// beyond full scale are clipped and counted.
+int toLeftJustifiedInt(double x, int bits, std::uint64_t& clipped) {
     const double scale = std::ldexp(1.0, bits - 1);
     double v = std::round(x * scale);
-    if (!(v >= -scale)) v = std::isnan(v) ? 0.0 : -scale;
-    if (v > scale - 1.0) v = scale - 1.0;
+    if (std::isnan(v)) {
+        v = 0.0;
+    } else if (v < -scale) {
+        v = -scale;
+        ++clipped;
+    } else if (v > scale - 1.0) {
+        v = scale - 1.0;
+        ++clipped;
+    }
     return static_cast<int>(static_cast<std::int32_t>(v) * (std::int64_t{1} << (32 - bits)));
 }
 
-std::string quoted(const std::string& path) {
+std::string inQuotes(const std::string& path) {
     std::string q(1, '\'');
     q += path;
     q += '\'';
@@ -94,7 +102,7 @@ public:
         path_ = (dir / name).string();
         fd_ = mkstemp(path_.data());
         if (fd_ < 0)
-            throw AudioFileError("cannot create a file in " + quoted(dir.string()) + ": " + std::strerror(errno));
+            throw AudioFileError("cannot create a file in " + inQuotes(dir.string()) + ": " + std::strerror(errno));
         // mkstemp makes the file private; give it the usual permissions.
         const mode_t mask = umask(0);
         umask(mask);
@@ -114,10 +122,10 @@ public:
     void commit(const std::string& target) {
         if (fd_ >= 0) {
             const int rc = close(std::exchange(fd_, -1));
-            if (rc != 0) throw AudioFileError("cannot write " + quoted(target) + ": " + std::strerror(errno));
+            if (rc != 0) throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
         }
         if (std::rename(path_.c_str(), target.c_str()) != 0)
-            throw AudioFileError("cannot write " + quoted(target) + ": " + std::strerror(errno));
+            throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
         committed_ = true;
     }
 
@@ -129,33 +137,69 @@ private:
 
 }  // namespace
 
-LoadedAudio readAudioFile(const std::string& path) {
+struct AudioReader::Impl {
+    std::string path;
     SF_INFO info{};
-    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) throw AudioFileError("cannot read " + quoted(path) + ": " + sndfileError(nullptr));
-    if (info.channels < 1 || info.channels > 2)
-        throw AudioFileError(quoted(path) + " has " + std::to_string(info.channels) +
+    SndfilePtr file;
+    std::vector<double> chunk;  // interleaved, as libsndfile reads
+};
+
+AudioReader::AudioReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    Impl& r = *impl_;
+    r.path = path;
+    r.file.reset(sf_open(path.c_str(), SFM_READ, &r.info));
+    if (!r.file) throw AudioFileError("cannot read " + inQuotes(path) + ": " + sndfileError(nullptr));
+    if (r.info.channels < 1 || r.info.channels > 2)
+        throw AudioFileError(inQuotes(path) + " has " + std::to_string(r.info.channels) +
                              " channels; only mono and stereo files can be rendered");
-    if (info.samplerate <= 0) throw AudioFileError(quoted(path) + " has no valid sample rate");
+    if (r.info.samplerate <= 0) throw AudioFileError(inQuotes(path) + " has no valid sample rate");
+    r.chunk.resize(kChunkFrames * channels());
+}
 
-    LoadedAudio loaded;
-    loaded.format = formatForSubtype(info.format & SF_FORMAT_SUBMASK);
-    loaded.container = info.format & SF_FORMAT_TYPEMASK;
-    loaded.audio.sampleRate = info.samplerate;
-    loaded.audio.channels.assign(static_cast<std::size_t>(info.channels), {});
-    for (auto& ch : loaded.audio.channels) ch.reserve(static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0)));
+AudioReader::~AudioReader() = default;
 
-    std::vector<double> chunk(static_cast<std::size_t>(kChunkFrames * info.channels));
-    for (;;) {
-        const sf_count_t got = sf_readf_double(file.get(), chunk.data(), kChunkFrames);
+int AudioReader::sampleRate() const { return impl_->info.samplerate; }
+std::size_t AudioReader::channels() const { return static_cast<std::size_t>(impl_->info.channels); }
+std::uint64_t AudioReader::frames() const {
+    return static_cast<std::uint64_t>(std::max<sf_count_t>(impl_->info.frames, 0));
+}
+SampleFormat AudioReader::format() const { return formatForSubtype(impl_->info.format & SF_FORMAT_SUBMASK); }
+int AudioReader::container() const { return impl_->info.format & SF_FORMAT_TYPEMASK; }
+
+std::uint32_t AudioReader::read(double* const* dest, std::uint32_t frames) {
+    Impl& r = *impl_;
+    const auto channels = static_cast<std::size_t>(r.info.channels);
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const sf_count_t want = std::min(kChunkFrames, frames - done);
+        const sf_count_t got = sf_readf_double(r.file.get(), r.chunk.data(), want);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i)
-            for (int c = 0; c < info.channels; ++c)
-                loaded.audio.channels[static_cast<std::size_t>(c)].push_back(
-                    chunk[static_cast<std::size_t>(i * info.channels + c)]);
+            for (std::size_t c = 0; c < channels; ++c)
+                dest[c][done + i] = r.chunk[static_cast<std::size_t>(i) * channels + c];
+        done += static_cast<std::uint32_t>(got);
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        throw AudioFileError("cannot read " + quoted(path) + ": " + sndfileError(file.get()));
+    if (done < frames && sf_error(r.file.get()) != SF_ERR_NO_ERROR)
+        throw AudioFileError("cannot read " + inQuotes(r.path) + ": " + sndfileError(r.file.get()));
+    return done;
+}
+
+LoadedAudio readAudioFile(const std::string& path) {
+    AudioReader reader(path);
+    LoadedAudio loaded;
+    loaded.format = reader.format();
+    loaded.container = reader.container();
+    loaded.audio.sampleRate = reader.sampleRate();
+    loaded.audio.channels.assign(reader.channels(), {});
+    std::vector<double> block(kChunkFrames * reader.channels());
+    std::vector<double*> ptrs;
+    for (std::size_t c = 0; c < reader.channels(); ++c) ptrs.push_back(block.data() + c * kChunkFrames);
+    for (;;) {
+        const std::uint32_t got = reader.read(ptrs.data(), kChunkFrames);
+        for (std::size_t c = 0; c < reader.channels(); ++c)
+            loaded.audio.channels[c].insert(loaded.audio.channels[c].end(), ptrs[c], ptrs[c] + got);
+        if (got < kChunkFrames) break;
+    }
     return loaded;
 }
 
@@ -180,47 +224,88 @@ bool canWrite(int container, SampleFormat format, int channels, int sampleRate) 
     return channels >= 1 && sf_format_check(&info) != 0;
 }
 
-void writeAudioFileAtomically(const std::string& path, const AudioData& audio, SampleFormat format,
-                              int container) {
+struct AudioWriter::Impl {
+    std::string path;
+    int bits = 0;  // integer formats; 0 for floats
+    std::size_t channels = 0;
+    TempFile temp;
+    SndfilePtr file;  // closed before temp goes
+    // One interleaved chunk, handed to libsndfile when full.
+    std::vector<double> doubles;
+    std::vector<int> ints;
+    std::size_t held = 0;
+    std::uint64_t clipped = 0;
+
+    explicit Impl(const std::string& target) : path(target), temp(target) {}
+
+    void flush() {
+        if (held == 0) return;
+        const auto n = static_cast<sf_count_t>(held);
+        const sf_count_t written = bits != 0 ? sf_writef_int(file.get(), ints.data(), n)
+                                             : sf_writef_double(file.get(), doubles.data(), n);
+        if (written != n) throw AudioFileError("cannot write " + inQuotes(path) + ": " + sndfileError(file.get()));
+        held = 0;
+    }
+};
+
+AudioWriter::AudioWriter(const std::string& path, int sampleRate, std::size_t channels, SampleFormat format,
+                         int container) {
     SF_INFO info{};
-    info.samplerate = audio.sampleRate;
-    info.channels = static_cast<int>(audio.channels.size());
+    info.samplerate = sampleRate;
+    info.channels = static_cast<int>(channels);
     info.format = container | subtypeFor(format);
     if (!canWrite(container, format, info.channels, info.samplerate))
-        throw AudioFileError("cannot write " + quoted(path) + " as " + sampleFormatName(format) +
+        throw AudioFileError("cannot write " + inQuotes(path) + " as " + sampleFormatName(format) +
                              " in that file type");
+    impl_ = std::make_unique<Impl>(path);
+    Impl& w = *impl_;
+    w.file.reset(sf_open_fd(w.temp.fd(), SFM_WRITE, &info, SF_FALSE));
+    if (!w.file) throw AudioFileError("cannot write " + inQuotes(path) + ": " + sndfileError(nullptr));
+    w.bits = integerBits(format);
+    w.channels = channels;
+    if (w.bits != 0)
+        w.ints.resize(kChunkFrames * channels);
+    else
+        w.doubles.resize(kChunkFrames * channels);
+}
 
-    TempFile temp(path);
-    {
-        SndfilePtr file(sf_open_fd(temp.fd(), SFM_WRITE, &info, SF_FALSE));
-        if (!file) throw AudioFileError("cannot write " + quoted(path) + ": " + sndfileError(nullptr));
-        const int bits = integerBits(format);
-        const std::size_t channels = audio.channels.size();
-        const std::size_t frames = audio.frames();
-        std::vector<double> doubles;
-        std::vector<int> ints;
-        for (std::size_t start = 0; start < frames; start += kChunkFrames) {
-            const std::size_t n = std::min<std::size_t>(kChunkFrames, frames - start);
-            sf_count_t written = 0;
-            if (bits != 0) {
-                ints.resize(n * channels);
-                for (std::size_t i = 0; i < n; ++i)
-                    for (std::size_t c = 0; c < channels; ++c)
-                        ints[i * channels + c] = toLeftJustifiedInt(audio.channels[c][start + i], bits);
-                written = sf_writef_int(file.get(), ints.data(), static_cast<sf_count_t>(n));
-            } else {
-                doubles.resize(n * channels);
-                for (std::size_t i = 0; i < n; ++i)
-                    for (std::size_t c = 0; c < channels; ++c) doubles[i * channels + c] = audio.channels[c][start + i];
-                written = sf_writef_double(file.get(), doubles.data(), static_cast<sf_count_t>(n));
-            }
-            if (written != static_cast<sf_count_t>(n))
-                throw AudioFileError("cannot write " + quoted(path) + ": " + sndfileError(file.get()));
+AudioWriter::~AudioWriter() = default;
+
+void AudioWriter::write(const double* const* src, std::uint32_t frames) {
+    Impl& w = *impl_;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::size_t at = w.held * w.channels;
+        for (std::size_t c = 0; c < w.channels; ++c) {
+            if (w.bits != 0)
+                w.ints[at + c] = toLeftJustifiedInt(src[c][i], w.bits, w.clipped);
+            else
+                w.doubles[at + c] = src[c][i];
         }
-        // Closing writes the header; a failure here would leave a broken file.
-        if (sf_close(file.release()) != 0) throw AudioFileError("cannot write " + quoted(path));
+        if (++w.held == kChunkFrames) w.flush();
     }
-    temp.commit(path);
+}
+
+void AudioWriter::commit() {
+    Impl& w = *impl_;
+    w.flush();
+    // Closing writes the header; a failure here would leave a broken file.
+    if (sf_close(w.file.release()) != 0) throw AudioFileError("cannot write " + inQuotes(w.path));
+    w.temp.commit(w.path);
+}
+
+std::uint64_t AudioWriter::clippedSamples() const { return impl_->clipped; }
+
+void writeAudioFileAtomically(const std::string& path, const AudioData& audio, SampleFormat format,
+                              int container) {
+    AudioWriter writer(path, audio.sampleRate, audio.channels.size(), format, container);
+    std::vector<const double*> ptrs;
+    for (const auto& ch : audio.channels) ptrs.push_back(ch.data());
+    for (std::size_t start = 0; start < audio.frames(); start += kChunkFrames) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(kChunkFrames, audio.frames() - start));
+        writer.write(ptrs.data(), n);
+        for (auto& p : ptrs) p += n;
+    }
+    writer.commit();
 }
 
 void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -229,7 +314,7 @@ void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_
     while (done < bytes.size()) {
         const ssize_t n = write(temp.fd(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw AudioFileError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+        if (n <= 0) throw AudioFileError("cannot write " + inQuotes(path) + ": " + std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
     temp.commit(path);
@@ -237,9 +322,9 @@ void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw AudioFileError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    if (!in) throw AudioFileError("cannot read " + inQuotes(path) + ": " + std::strerror(errno));
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw AudioFileError("cannot read " + quoted(path));
+    if (in.bad()) throw AudioFileError("cannot read " + inQuotes(path));
     return bytes;
 }
 

@@ -67,7 +67,8 @@ void runDemo(const DemoCommand& cmd, const std::string& pluginPath, std::ostream
     const std::string inputFile = (fs::path(cmd.outDir) / "input.wav").string();
     writeAudioFileAtomically(inputFile, input, SampleFormat::F32, containerForPath(inputFile, 0));
     out << "demo signal: " << static_cast<double>(input.frames()) / input.sampleRate << " s stereo at "
-        << input.sampleRate << " Hz; offline render, latency-compensated, 512-frame blocks\n\n";
+        << input.sampleRate
+        << " Hz; offline render after a second of silence, latency-compensated, 512-frame blocks\n\n";
     char header[128];
     std::snprintf(header, sizeof(header), "%-12s %9s %9s %8s  %s\n", "setting", "peak dBFS", "RMS dBFS", "latency",
                   "file");
@@ -77,10 +78,11 @@ void runDemo(const DemoCommand& cmd, const std::string& pluginPath, std::ostream
     for (const auto& setting : demoSettings()) {
         RenderSetup setup;
         setup.sets = setting.sets;
-        const RenderResult result = renderWithPlugin(module, input, setup);
+        AudioData output;
+        const RenderResult result = renderWithPlugin(module, input, output, setup);
         const std::string file = (fs::path(cmd.outDir) / (std::string(setting.name) + ".wav")).string();
-        writeAudioFileAtomically(file, result.output, SampleFormat::F32, containerForPath(file, 0));
-        printRow(out, setting.name, measure(result.output), std::to_string(result.latency), file);
+        writeAudioFileAtomically(file, output, SampleFormat::F32, containerForPath(file, 0));
+        printRow(out, setting.name, measure(output), std::to_string(result.latency), file);
     }
 }
 

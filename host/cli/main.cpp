@@ -42,7 +42,7 @@ int run(const std::vector<std::string>& args) {
         return 0;
     }
     if (const auto* render = std::get_if<RenderCommand>(&command)) {
-        runRenderCommand(*render, pluginOrDefault(render->pluginPath), std::cout);
+        runRenderCommand(*render, pluginOrDefault(render->pluginPath), std::cout, std::cerr);
         return 0;
     }
     if (const auto* snapshot = std::get_if<SnapshotCommand>(&command)) {

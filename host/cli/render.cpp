@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/cli/param_values.h"
@@ -37,6 +38,16 @@ private:
     host::OutputEventList outEvents_;
 };
 
+// Integer output clips what lies beyond full scale; say so once, and how to keep it.
+void reportClipping(std::uint64_t clipped, SampleFormat format, int container, const RenderInput& shape,
+                    std::ostream& err) {
+    if (clipped == 0) return;
+    const bool floatFits = canWrite(container, SampleFormat::F32, static_cast<int>(shape.channels), shape.sampleRate);
+    err << "tovik: warning: " << clipped << (clipped == 1 ? " sample" : " samples")
+        << " exceeded full scale and " << (clipped == 1 ? "was" : "were") << " clipped in " << sampleFormatName(format)
+        << "; --format f32" << (floatFits ? "" : " with a .wav output") << " keeps them\n";
+}
+
 }  // namespace
 
 void matchChannels(host::PluginInstance& plugin, std::uint32_t channels) {
@@ -69,8 +80,21 @@ void applyStartSettings(host::PluginInstance& plugin, const std::vector<ParamAss
     }
 }
 
-RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData& input, const RenderSetup& setup) {
-    const auto channels = static_cast<std::uint32_t>(input.channels.size());
+std::uint64_t prerollFrames(int sampleRate, std::uint32_t blockSize) {
+    // Tovik smooths its parameters with one-pole glides of 20 ms. One second
+    // brings every smoothed value to the fixed point of its rounding, after
+    // which more silence changes no bit (about 0.6 s for any target reached
+    // from 0, 0.8 s for Mix down to 0.01 %). The exception is a glide to
+    // exactly 0 (Mix 0 %, Active off): it creeps on for 14 s, but after one
+    // second its remainder is below 1e-21 of the step, under the last bit of
+    // every output format but f64.
+    const std::uint64_t second = static_cast<std::uint64_t>(std::max(sampleRate, 1));
+    return (second + blockSize - 1) / blockSize * blockSize;
+}
+
+RenderResult renderWithPlugin(const host::PluginModule& module, const RenderInput& input, FrameSink& output,
+                              const RenderSetup& setup) {
+    const auto channels = static_cast<std::uint32_t>(input.channels);
     host::HostConfig config;
     config.trackChannels = static_cast<int>(channels);
     host::PluginInstance plugin(module, config);
@@ -80,9 +104,9 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
     const ParamResolver resolver(plugin);
     std::vector<TimedChange> timed;
     for (const auto& at : setup.ats) {
-        if (at.frame >= input.frames())
+        if (at.frame >= input.frames)
             throw UsageError("--at frame " + std::to_string(at.frame) + " is beyond the input's " +
-                             std::to_string(input.frames()) + " frames");
+                             std::to_string(input.frames) + " frames");
         timed.push_back({at.frame, resolver.resolve(at.assignment)});
     }
 
@@ -100,15 +124,15 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
     options.blockSize = setup.blockSize;
     options.latency = result.latency;
     options.compensate = !setup.raw;
+    if (setup.preroll) options.preroll = prerollFrames(input.sampleRate, setup.blockSize);
 
     PluginBlockProcessor processor(plugin, channels);
     ProgressBar bar("rendering",
-                    setup.showProgress && static_cast<double>(input.frames()) > kProgressSeconds * input.sampleRate);
-    result.output.sampleRate = input.sampleRate;
+                    setup.showProgress && static_cast<double>(input.frames) > kProgressSeconds * input.sampleRate);
     // The whole loop runs on the audio thread: no thread hop per block.
     plugin.onAudioThread([&] {
-        result.output.channels = renderThrough(processor, input.channels, timed, options,
-                                               [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+        result.frames = renderStream(processor, channels, input.source, output, timed, options, input.frames,
+                                     [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
     });
     bar.finish();
 
@@ -122,7 +146,17 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
     return result;
 }
 
-void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, std::ostream& out) {
+RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData& input, AudioData& output,
+                              const RenderSetup& setup) {
+    MemorySource source(input.channels);
+    output.sampleRate = input.sampleRate;
+    output.channels.assign(input.channels.size(), {});
+    MemorySink sink(output.channels, input.frames());
+    return renderWithPlugin(module, {source, input.sampleRate, input.channels.size(), input.frames()}, sink, setup);
+}
+
+void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, std::ostream& out,
+                      std::ostream& err) {
     if (sameFile(cmd.input, cmd.output))
         throw UsageError("the output '" + cmd.output + "' is the input file; choose another output");
     if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
@@ -131,10 +165,11 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
     for (const std::string* path : {&cmd.output, &cmd.stateOut})
         if (!path->empty()) requireWritableLocation(*path);
 
-    const LoadedAudio loaded = readAudioFile(cmd.input);
-    const SampleFormat format = cmd.format.value_or(loaded.format);
-    const int container = containerForPath(cmd.output, loaded.container);
-    if (!canWrite(container, format, static_cast<int>(loaded.audio.channels.size()), loaded.audio.sampleRate))
+    AudioReader reader(cmd.input);
+    const RenderInput input{reader, reader.sampleRate(), reader.channels(), reader.frames()};
+    const SampleFormat format = cmd.format.value_or(reader.format());
+    const int container = containerForPath(cmd.output, reader.container());
+    if (!canWrite(container, format, static_cast<int>(input.channels), input.sampleRate))
         throw UsageError("cannot write " + std::string(sampleFormatName(format)) + " samples to '" + cmd.output +
                          "' (file type of its extension)");
 
@@ -144,18 +179,21 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
     setup.blockSize = cmd.blockSize;
     setup.realtime = cmd.realtime;
     setup.raw = cmd.raw;
+    setup.preroll = cmd.preroll;
     if (!cmd.stateIn.empty()) setup.state = readBytes(cmd.stateIn);
     setup.saveState = !cmd.stateOut.empty();
     setup.showProgress = true;
 
     const host::PluginModule module(pluginPath);
-    const RenderResult result = renderWithPlugin(module, loaded.audio, setup);
-    writeAudioFileAtomically(cmd.output, result.output, format, container);
+    AudioWriter writer(cmd.output, input.sampleRate, input.channels, format, container);
+    const RenderResult result = renderWithPlugin(module, input, writer, setup);
+    writer.commit();
     if (result.state) writeBytesAtomically(cmd.stateOut, *result.state);
 
-    out << "wrote " << cmd.output << ": " << result.output.channels.size() << " ch, " << result.output.sampleRate
-        << " Hz, " << result.output.frames() << " frames, " << sampleFormatName(format) << "; latency "
-        << result.latency << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
+    out << "wrote " << cmd.output << ": " << input.channels << " ch, " << input.sampleRate << " Hz, "
+        << result.frames << " frames, " << sampleFormatName(format) << "; latency " << result.latency
+        << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
+    reportClipping(writer.clippedSamples(), format, container, input, err);
 }
 
 }  // namespace tovik::cli

@@ -22,8 +22,8 @@ Command parse(const std::string& line) {
 TEST(HostArgs, RenderWithEveryOption) {
     const auto cmd = std::get<RenderCommand>(
         parse("render in.wav out.wav --set drive=12 --set bass-protect=40 --at 48000:quality=High "
-              "--at=96000:drive=0 --block 64 --realtime --raw --format s24 --state a.bin --save-state b.bin "
-              "--plugin=/x/Tovik.clap"));
+              "--at=96000:drive=0 --block 64 --realtime --raw --no-preroll --format s24 --state a.bin "
+              "--save-state b.bin --plugin=/x/Tovik.clap"));
     EXPECT_EQ(cmd.input, "in.wav");
     EXPECT_EQ(cmd.output, "out.wav");
     ASSERT_EQ(cmd.sets.size(), 2u);
@@ -37,6 +37,7 @@ TEST(HostArgs, RenderWithEveryOption) {
     EXPECT_EQ(cmd.blockSize, 64u);
     EXPECT_TRUE(cmd.realtime);
     EXPECT_TRUE(cmd.raw);
+    EXPECT_FALSE(cmd.preroll);
     EXPECT_EQ(cmd.format, SampleFormat::S24);
     EXPECT_EQ(cmd.stateIn, "a.bin");
     EXPECT_EQ(cmd.stateOut, "b.bin");
@@ -48,6 +49,7 @@ TEST(HostArgs, RenderDefaults) {
     EXPECT_EQ(cmd.blockSize, 512u);
     EXPECT_FALSE(cmd.realtime);
     EXPECT_FALSE(cmd.raw);
+    EXPECT_TRUE(cmd.preroll);
     EXPECT_FALSE(cmd.format.has_value());
     EXPECT_TRUE(cmd.pluginPath.empty());
 }

@@ -104,11 +104,101 @@ TEST(HostRenderLoop, BlocksNeverExceedTheBlockSize) {
 }
 
 TEST(HostRenderLoop, EmptyInputProcessesNothing) {
-    DelayGain proc(2, 24);
-    const auto out = renderThrough(proc, {{}, {}}, {}, {512, 24, true});
-    EXPECT_EQ(out.size(), 2u);
-    EXPECT_TRUE(out[0].empty());
-    EXPECT_TRUE(proc.blockSizes.empty());
+    for (const std::uint64_t preroll : {0u, 100u}) {
+        DelayGain proc(2, 24);
+        const auto out = renderThrough(proc, {{}, {}}, {}, {512, 24, true, preroll});
+        EXPECT_EQ(out.size(), 2u);
+        EXPECT_TRUE(out[0].empty());
+        EXPECT_TRUE(proc.blockSizes.empty());
+    }
+}
+
+// The preroll is silence in front of the input: blocks are cut from its start,
+// changes move with the input, and only the input's share of the output is kept.
+TEST(HostRenderLoop, PrerollGivesTheTailOfARenderAfterSilence) {
+    const std::uint64_t preroll = 100;
+    const auto in = ramp(2, 900);
+    auto silenceThenIn = in;
+    for (auto& ch : silenceThenIn) ch.insert(ch.begin(), preroll, 0.0);
+    const std::vector<TimedChange> changes{{0, {0, 3.0}}, {250, {0, 0.5}}};
+    const std::vector<TimedChange> shifted{{preroll, {0, 3.0}}, {preroll + 250, {0, 0.5}}};
+    for (const std::uint32_t block : {1u, 7u, 64u, 512u}) {
+        for (const bool compensate : {true, false}) {
+            SCOPED_TRACE(std::to_string(block) + (compensate ? " compensated" : " raw"));
+            DelayGain withPreroll(2, 24);
+            const auto out = renderThrough(withPreroll, in, changes, {block, 24, compensate, preroll});
+            DelayGain plain(2, 24);
+            auto expected = renderThrough(plain, silenceThenIn, shifted, {block, 24, compensate});
+            for (auto& ch : expected) ch.erase(ch.begin(), ch.begin() + preroll);
+            EXPECT_EQ(out, expected);
+            EXPECT_EQ(withPreroll.blockStarts, plain.blockStarts);
+            EXPECT_EQ(withPreroll.changeFrames, plain.changeFrames);
+        }
+    }
+}
+
+// Gives out its frames in order and counts them, so a test can see how far the
+// loop reads ahead of what it has processed.
+class CountingSource final : public FrameSource {
+public:
+    explicit CountingSource(std::uint64_t frames) : frames_(frames) {}
+    std::uint32_t read(double* const* dest, std::uint32_t frames) override {
+        const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, frames_ - given));
+        for (std::uint32_t i = 0; i < n; ++i) dest[0][i] = static_cast<double>(given + i + 1);
+        given += n;
+        return n;
+    }
+    std::uint64_t given = 0;
+
+private:
+    std::uint64_t frames_;
+};
+
+class CheckingSink final : public FrameSink {
+public:
+    void write(const double* const* src, std::uint32_t frames) override {
+        pieces.push_back(frames);
+        out.insert(out.end(), src[0], src[0] + frames);
+    }
+    std::vector<std::uint32_t> pieces;
+    std::vector<double> out;
+};
+
+// Passes the input through, noting at each block how far the source has been
+// read beyond the input processed so far.
+class LookaheadWatch final : public BlockProcessor {
+public:
+    LookaheadWatch(const CountingSource& source, std::uint64_t preroll) : source_(source), preroll_(preroll) {}
+    void processBlock(const double* const* in, double* const* out, std::uint32_t frames,
+                      std::span<const ParamChange>) override {
+        processed_ += frames;
+        const std::uint64_t inputDone = processed_ > preroll_ ? processed_ - preroll_ : 0;
+        maxAhead = std::max(maxAhead, source_.given - std::min(source_.given, inputDone));
+        std::copy_n(in[0], frames, out[0]);
+    }
+    std::uint64_t maxAhead = 0;
+
+private:
+    const CountingSource& source_;
+    std::uint64_t preroll_;
+    std::uint64_t processed_ = 0;
+};
+
+TEST(HostRenderLoop, StreamsWithOneBlockOfLookahead) {
+    const std::uint64_t frames = 10007;
+    const std::uint32_t block = 256;
+    const std::uint64_t preroll = 512;
+    CountingSource source(frames);
+    CheckingSink sink;
+    LookaheadWatch watch(source, preroll);
+    // The announced length is wrong on purpose: the source decides where the input ends.
+    const auto written =
+        renderStream(watch, 1, source, sink, {{5000, {0, 1.0}}}, {block, 0, true, preroll}, frames + 500);
+    EXPECT_EQ(written, frames);
+    ASSERT_EQ(sink.out.size(), frames);
+    for (std::uint64_t i = 0; i < frames; ++i) ASSERT_EQ(sink.out[i], static_cast<double>(i + 1)) << i;
+    EXPECT_LE(watch.maxAhead, block);
+    for (auto n : sink.pieces) EXPECT_LE(n, block);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "host/cli/audio_file.h"
@@ -65,6 +66,84 @@ TEST(HostTool, ChangesTakeEffectExactlyAtTheirFrame) {
             const double gain = i < 1001 ? 0.5 : i < 2999 ? 2.0 : -2.0;
             ASSERT_EQ(out.audio.channels[c][i], in.channels[c][i] * gain) << "frame " << i;
         }
+}
+
+// Longer than libsndfile's chunks and the block, in every output format: the
+// streamed render writes each frame once, in place, whatever the file type.
+TEST(HostTool, LongRendersStreamIntoEveryFormat) {
+    TempDir dir;
+    const struct {
+        const char* format;
+        const char* file;
+        SampleFormat expected;
+    } outputs[] = {{"s16", "out.wav", SampleFormat::S16}, {"s24", "out.wav", SampleFormat::S24},
+                   {"f32", "out.wav", SampleFormat::F32}, {"f64", "out.wav", SampleFormat::F64},
+                   {"s16", "out.flac", SampleFormat::S16}, {"s24", "out.aiff", SampleFormat::S24},
+                   {"f32", "out.caf", SampleFormat::F32}};
+    const std::size_t frames = 20011;
+    const std::size_t change = 9001;
+    for (const std::size_t channels : {1u, 2u}) {
+        // 15-bit values, halved or doubled, stay exact in every format.
+        const auto in = test::noise(channels, frames, 44100, 0.4, 15);
+        writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F64, SF_FORMAT_WAV);
+        for (const auto& o : outputs) {
+            for (const bool raw : {false, true}) {
+                SCOPED_TRACE(std::to_string(channels) + " ch, " + o.format + " " + o.file + (raw ? " raw" : ""));
+                std::vector<std::string> args{"render", dir.path("in.wav"), dir.path(o.file), "--format", o.format,
+                                              "--block", "333", "--set", "output-gain=0.5", "--at",
+                                              std::to_string(change) + ":output-gain=2"};
+                if (raw) args.push_back("--raw");
+                const auto r = tovik(args);
+                ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+                EXPECT_EQ(r.stderrText, "");
+                const auto out = readAudioFile(dir.path(o.file));
+                EXPECT_EQ(out.format, o.expected);
+                ASSERT_EQ(out.audio.frames(), frames);
+                const std::size_t delay = raw ? 24 : 0;
+                for (std::size_t c = 0; c < channels; ++c)
+                    for (std::size_t i = 0; i < frames; ++i) {
+                        const double expected =
+                            i < delay ? 0.0 : in.channels[c][i - delay] * (i - delay < change ? 0.5 : 2.0);
+                        ASSERT_EQ(out.audio.channels[c][i], expected) << "frame " << i;
+                    }
+            }
+        }
+    }
+}
+
+TEST(HostTool, ClippingToAnIntegerFormatIsReported) {
+    TempDir dir;
+    const auto in = test::noise(2, 3000, 48000, 0.9);
+    writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F64, SF_FORMAT_WAV);
+    // What doubling does at 16 bits: rounded values beyond the integer range are clipped.
+    std::size_t beyond = 0;
+    for (const auto& ch : in.channels)
+        for (const double x : ch) {
+            const double v = std::round(2.0 * x * 32768.0);
+            beyond += v > 32767.0 || v < -32768.0 ? 1 : 0;
+        }
+    ASSERT_GT(beyond, 0u);
+    const struct {
+        const char* file;
+        const char* format;
+        const char* warning;  // empty: none
+    } cases[] = {
+        {"out.wav", "s16", "--format f32 keeps them"},
+        {"out.flac", "s16", "--format f32 with a .wav output keeps them"},  // FLAC holds no floats
+        {"out.wav", "f32", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.format);
+        const auto r = tovik({"render", dir.path("in.wav"), dir.path(c.file), "--format", c.format, "--set",
+                              "output-gain=2"});
+        EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+        if (*c.warning == 0) {
+            EXPECT_EQ(r.stderrText, "");
+            continue;
+        }
+        EXPECT_EQ(r.stderrText, "tovik: warning: " + std::to_string(beyond) +
+                                    " samples exceeded full scale and were clipped in s16; " + c.warning + "\n");
+    }
 }
 
 TEST(HostTool, StateIsSavedAndRestored) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/cli/audio_file.h"
+#include "host/cli/render.h"
 #include "host/lib/plugin_instance.h"
 #include "test_files.h"
 
@@ -226,6 +227,76 @@ TEST(HostTovik, AChangeAtAFrameLeavesEverythingBeforeItUntouched) {
     for (std::size_t c = 0; c < 2; ++c) {
         for (std::size_t i = 0; i < frame; ++i) ASSERT_EQ(out.channels[c][i], in.channels[c][i]) << i;
         EXPECT_NE(out.channels[c][frame], in.channels[c][frame]);  // the drive starts gliding in at once
+    }
+}
+
+// Warmth and Bite at 0 shape nothing: Drive is then a plain gain, which shows
+// when it takes hold.
+TEST(HostTovik, PrerollAppliesTheSettingsFromTheFirstFrame) {
+    TempDir dir;
+    const auto in = test::noise(2, 4800, 48000, 0.1);
+    cli::writeAudioFileAtomically(dir.path("in.wav"), in, cli::SampleFormat::F64, SF_FORMAT_WAV);
+    const double gain = std::pow(10.0, 18.0 / 20.0);
+    auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "drive=18"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    auto out = cli::readAudioFile(dir.path("out.wav")).audio;
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < in.frames(); ++i) {
+            const double expected = in.channels[c][i] * gain;
+            ASSERT_NEAR(out.channels[c][i], expected, 1e-12 * std::abs(expected) + 1e-15) << "frame " << i;
+        }
+
+    r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "drive=18", "--no-preroll"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    out = cli::readAudioFile(dir.path("out.wav")).audio;
+    // The glide starts from 0 dB: the first frame is barely louder than the input.
+    EXPECT_NEAR(out.channels[0][0], in.channels[0][0], 0.01 * std::abs(in.channels[0][0]));
+}
+
+// The preroll is silence the plug-in hears before the file and nothing else:
+// the render equals the end of a --no-preroll render of that silence and the
+// file. Two more seconds of silence change nothing either: the smoothing has
+// settled. (A glide to exactly zero, Mix 0 % or Active off, creeps on below
+// 1e-21 of its step, so such settings are left out of the second comparison.)
+TEST(HostTovik, PrerolledRenderIsTheTailOfARenderAfterSilence) {
+    TempDir dir;
+    const auto in = test::noise(2, 6000, 48000, 0.5);
+    cli::writeAudioFileAtomically(dir.path("in.wav"), in, cli::SampleFormat::F64, SF_FORMAT_WAV);
+    const struct {
+        std::uint32_t block;
+        std::vector<std::string> args;
+        std::uint64_t atFrame;  // 0: no --at
+        const char* at;
+    } cases[] = {
+        {512, {"--set", "drive=18", "--set", "warmth=60", "--set", "bite=40", "--set", "mix=70"}, 0, ""},
+        {100,
+         {"--set", "drive=12", "--set", "color=-50", "--set", "bass-protect=50", "--set", "quality=high", "--set",
+          "auto=on", "--set", "output=-6"},
+         2000,
+         "drive=3"},
+        {37, {"--raw", "--realtime", "--set", "drive=10", "--set", "warmth=30"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.block) + " " + c.args[1]);
+        auto render = [&](const std::string& input, std::uint64_t shift, bool preroll) {
+            std::vector<std::string> args{"render", input, dir.path("out.wav"), "--block", std::to_string(c.block)};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            if (c.atFrame != 0) args.insert(args.end(), {"--at", std::to_string(c.atFrame + shift) + ":" + c.at});
+            if (!preroll) args.push_back("--no-preroll");
+            const auto r = tovik(args);
+            EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+            return cli::readAudioFile(dir.path("out.wav")).audio.channels;
+        };
+        const auto prerolled = render(dir.path("in.wav"), 0, true);
+        const std::uint64_t preroll = cli::prerollFrames(48000, c.block);
+        for (const std::uint64_t silence : {preroll, 3 * preroll}) {
+            auto longer = in;
+            for (auto& ch : longer.channels) ch.insert(ch.begin(), silence, 0.0);
+            cli::writeAudioFileAtomically(dir.path("long.wav"), longer, cli::SampleFormat::F64, SF_FORMAT_WAV);
+            auto tail = render(dir.path("long.wav"), silence, false);
+            for (auto& ch : tail) ch.erase(ch.begin(), ch.begin() + static_cast<std::ptrdiff_t>(silence));
+            EXPECT_EQ(prerolled, tail) << silence << " frames of silence";
+        }
     }
 }
 
