@@ -19,11 +19,16 @@ namespace {
 
 constexpr int kExitError = 2;
 
-// The Tovik.clap built beside this executable.
+// The Tovik.clap built beside this executable, else the one installed with it.
 std::string defaultPluginPath() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const auto dir = ec ? std::filesystem::current_path() : self.parent_path();
+#ifdef TOVIK_INSTALLED_PLUGIN
+    const auto installed = (dir / TOVIK_INSTALLED_PLUGIN).lexically_normal();
+    if (!std::filesystem::exists(dir / "Tovik.clap", ec) && std::filesystem::exists(installed, ec))
+        return installed.string();
+#endif
     return (dir / "Tovik.clap").string();
 }
 
