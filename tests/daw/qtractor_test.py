@@ -43,9 +43,9 @@ TRACKS = [
 
 
 def reference_render(tovik, plugin, clip, lead, workdir):
-    """`tovik render` of the clip after `lead` frames of silence (its --set values glide in
-    from the defaults over the first 0.1 s), as 32-bit float, from PERIOD frames before the
-    clip (the oversampling filters answer a little ahead of the latency-compensated input)."""
+    """`tovik render` of the clip after `lead` frames of silence (its --set values have
+    settled long before the clip, as in Qtractor), as 32-bit float, from PERIOD frames before
+    the clip (the oversampling filters answer a little ahead of the latency-compensated input)."""
     src, dst = workdir / "reference-in.wav", workdir / "reference.wav"
     audio.write_wav(src, RATE, np.concatenate([np.zeros((lead, 2)), clip]))
     args = [tovik, "render", str(src), str(dst), "--plugin", plugin, "--format", "f32",
