@@ -7,6 +7,22 @@
 #include "framework/steady_clock.h"
 
 namespace tovik {
+namespace {
+
+// The platform switch of the GUI extension: the window API we embed in, and its handle.
+#ifdef _WIN32
+constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
+std::uintptr_t parentHandle(const clap_window_t& window) {
+  return reinterpret_cast<std::uintptr_t>(window.win32);
+}
+#else
+constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
+std::uintptr_t parentHandle(const clap_window_t& window) {
+  return static_cast<std::uintptr_t>(window.x11);
+}
+#endif
+
+}  // namespace
 
 // The C side: the GUI and posix-fd-support records, forwarding to the instance.
 struct EditorCalls {
@@ -17,7 +33,7 @@ struct EditorCalls {
   }
 
   static bool isApiSupported(const clap_plugin_t*, const char* api, bool floating) {
-    return api != nullptr && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !floating;
+    return api != nullptr && std::strcmp(api, kWindowApi) == 0 && !floating;
   }
   static bool getPreferredApi(const clap_plugin_t*, const char**, bool*) { return false; }
   static bool create(const clap_plugin_t* p, const char*, bool) {
@@ -188,8 +204,8 @@ bool EditorBinding::guiSetScale(double scale) {
 }
 
 bool EditorBinding::guiSetParent(const clap_window_t* window) {
-  if (window == nullptr || window->x11 == 0) return false;
-  const auto parent = static_cast<std::uintptr_t>(window->x11);
+  const std::uintptr_t parent = window != nullptr ? parentHandle(*window) : 0;
+  if (parent == 0) return false;
   if (graphics_) closeEditor();
   if (!openEditor(parent)) return false;
   parent_ = parent;
@@ -239,9 +255,9 @@ bool EditorBinding::openEditor(std::uintptr_t parent) {
     opening_ = false;
     return false;
   }
-  // Without a scale from the host, the desktop's (Xft.dpi).
+  // Without a scale from the host, the desktop's (Xft.dpi, or the window's DPI on Windows).
   if (hostScale_ <= 0.f) {
-    const float system = window_->SystemScreenScale();
+    const float system = window_->OpeningScreenScale();
     if (system > 0.f) graphics_->SetScreenScale(system);
   }
   if (layout_) layout_(*graphics_);
@@ -275,9 +291,12 @@ void EditorBinding::watchConnection(bool watch) {
   const clap_host_timer_support_t* timers = host.timerSupport();
   const clap_host_posix_fd_support_t* fds = host.posixFdSupport();
   if (watch) {
-    // Frames come from the host's timer; the X connection's descriptor, where the host can watch
-    // it, brings events between frames. Without it the frame timer reads them.
-    if (timers && timers->register_timer && timers->unregister_timer) {
+    // Frames come from the window's own timer where it has one (Win32), else from the host's;
+    // the X connection's descriptor, where the host can watch it, brings events between frames.
+    // Without it the frame timer reads them.
+    if (window_ && window_->StartFrameTimer(kFramePeriodMs, [this] { frameTick(); })) {
+      // paced by the window
+    } else if (timers && timers->register_timer && timers->unregister_timer) {
       clap_id id = CLAP_INVALID_ID;
       if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
     }

@@ -2,6 +2,13 @@
 
 namespace tovik {
 
+IdleTimer::~IdleTimer() = default;  // the host's timer was unregistered at destroy
+
+void IdleTimer::construct(Tick tick, void* context) {
+  tick_ = tick;
+  context_ = context;
+}
+
 bool IdleTimer::start(const HostProxy& host) {
   if (running_) return true;
   const clap_host_timer_support_t* timers = host.timerSupport();
@@ -22,8 +29,11 @@ void IdleTimer::stop(const HostProxy& host) {
   if (!running_) return;
   running_ = false;
   const clap_host_timer_support_t* timers = host.timerSupport();
-  if (timers && timers->unregister_timer) timers->unregister_timer(host.host(), id_);
+  if (timers && timers->unregister_timer)
+    timers->unregister_timer(host.host(), static_cast<clap_id>(id_));
   id_ = CLAP_INVALID_ID;
 }
+
+bool IdleTimer::owns(clap_id timerId) const { return running_ && timerId == id_; }
 
 }  // namespace tovik

@@ -14,6 +14,7 @@ PluginBinding::PluginBinding(const FrameworkConfig& config, const PluginPair& pa
     : plugin_{},
       config_(config),
       host_(pair.host),
+      hostIdentity_(readHostIdentity(pair.host)),
       paramCount_(std::clamp(config.paramCount, 0, kMaxParams)) {
   plugin_.desc = pair.descriptor;
   plugin_.plugin_data = this;
@@ -21,6 +22,7 @@ PluginBinding::PluginBinding(const FrameworkConfig& config, const PluginPair& pa
   io_.parse(config.channelIo);
   latency_.store(config.latency, std::memory_order_relaxed);
   announcedLatency_ = config.latency;
+  timer_.construct([](void* self) { static_cast<PluginBinding*>(self)->idleTick(); }, this);
 }
 
 PluginBinding::~PluginBinding() = default;
@@ -105,10 +107,13 @@ clap_process_status PluginBinding::process(const clap_process_t* data) {
 void PluginBinding::onMainThread() { tasks_.runPending(); }
 
 void PluginBinding::onTimer(clap_id timerId) {
-  if (!timer_.owns(timerId)) {
+  if (timer_.owns(timerId))
+    idleTick();
+  else
     onOtherTimer(timerId);
-    return;
-  }
+}
+
+void PluginBinding::idleTick() {
   ParamChange change;
   while (toEditor_.pop(change)) onParamValueForEditor(change.index, change.value);
   onIdle();

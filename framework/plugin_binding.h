@@ -12,6 +12,7 @@
 #include "framework/block_buffers.h"
 #include "framework/clap/clap.h"
 #include "framework/framework_config.h"
+#include "framework/host_identity.h"
 #include "framework/host_proxy.h"
 #include "framework/idle_timer.h"
 #include "framework/io_configs.h"
@@ -60,6 +61,13 @@ class PluginBinding {
 
   const HostProxy& hostProxy() const { return host_; }
   const IoConfigs& ioConfigs() const { return io_; }
+  // The host's name and packed version, as read at construction.
+  const HostIdentity& hostIdentity() const { return hostIdentity_; }
+
+  // The preset slots of the configuration: empty, named "empty"; none is ever stored or
+  // offered to the host (there is no preset extension).
+  int presetCount() const { return config_.presetCount; }
+  static constexpr const char* presetName(int /*index*/) { return "empty"; }
 
  protected:
   // Audio thread, once per process call after the host's events are applied (more than once
@@ -112,6 +120,8 @@ class PluginBinding {
   void paramsFlush(const clap_input_events_t* in, const clap_output_events_t* out);
   bool selectIoConfig(clap_id id);
   void onTimer(clap_id timerId);
+  // The idle timer's tick: queued host values to the editor, then onIdle.
+  void idleTick();
 
   void queueEdit(EditKind kind, int index, double value);
   static void requestRestartTask(void* binding);
@@ -120,6 +130,7 @@ class PluginBinding {
   clap_plugin_t plugin_;
   FrameworkConfig config_;
   HostProxy host_;
+  HostIdentity hostIdentity_;
   int paramCount_;
   Param params_[kMaxParams];
   IoConfigs io_;

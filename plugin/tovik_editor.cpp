@@ -5,6 +5,7 @@
 
 #include "framework/gui/cairo_canvas.h"
 #include "plugin/editor_sizing.h"
+#include "plugin/module_handle.h"
 #include "plugin/tovik.h"
 #include "ui/layout_editor.h"
 #include "ui/style.h"
@@ -22,6 +23,7 @@ constexpr double kMeterFall = 0.9;  // per idle tick
 void Tovik::installEditor() {
   setGraphicsFactory([this] {
     auto g = std::make_unique<gui::IGraphics>(*this, kEditorWidth, kEditorHeight, kEditorFps, 1.f);
+    g->SetResourceModule(moduleHandle());
     g->SetCanvas(gui::CreateCairoCanvas());
     return g;
   });

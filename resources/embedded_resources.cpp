@@ -26,7 +26,7 @@ std::span<const EmbeddedResource> embeddedResources() noexcept {
   return {detail::kEmbeddedResources, detail::kEmbeddedResourceCount};
 }
 
-std::optional<EmbeddedResource> findResource(std::string_view fileName) noexcept {
+std::optional<EmbeddedResource> findResource(std::string_view fileName, const void*) noexcept {
   for (const EmbeddedResource& resource : embeddedResources()) {
     if (equalIgnoringAsciiCase(resource.name, fileName)) {
       return resource;

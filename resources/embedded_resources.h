@@ -16,7 +16,12 @@ struct EmbeddedResource {
 // Finds a resource by its file name. Case is ignored (ASCII only), because
 // resource names on Windows are the upper-case file names and callers may use
 // either spelling.
-std::optional<EmbeddedResource> findResource(std::string_view fileName) noexcept;
+//
+// On Windows the files are the module's resources (types "PNG" and "TTF", language 1033),
+// looked up through `module` (an HMODULE; null: the module holding this code). On Linux they
+// are compiled-in arrays and `module` is not used.
+std::optional<EmbeddedResource> findResource(std::string_view fileName,
+                                             const void* module = nullptr) noexcept;
 
 // Every embedded resource, in no particular order.
 std::span<const EmbeddedResource> embeddedResources() noexcept;

@@ -32,7 +32,7 @@ void IGraphics::SetCanvas(std::unique_ptr<ICanvas> canvas) {
   if (!canvas_) return;
   // Fonts registered before the canvas existed.
   for (const FontRecord& f : fonts_) {
-    if (auto res = findResource(f.fileName))
+    if (auto res = findResource(f.fileName, resourceModule_))
       canvas_->LoadFont(f.id, res->bytes.data(), res->bytes.size());
   }
 }
@@ -40,7 +40,7 @@ void IGraphics::SetCanvas(std::unique_ptr<ICanvas> canvas) {
 bool IGraphics::LoadFont(const char* fontId, const char* fileName) {
   const std::string id = fontId ? fontId : "";
   const std::string file = fileName ? fileName : "";
-  auto res = findResource(file);
+  auto res = findResource(file, resourceModule_);
   if (!res) {
     std::fprintf(stderr, "tovik: editor font \"%s\" is missing; texts are drawn in a fallback font\n",
                  file.c_str());
@@ -59,7 +59,7 @@ bool IGraphics::LoadFont(const char* fontId, const char* fileName) {
 IBitmap IGraphics::LoadBitmap(const char* fileName, int nStates, bool, int) {
   const std::string name = fileName ? fileName : "";
   IBitmap bitmap;
-  if (auto res = findResource(name)) bitmap = DecodeBitmap(res->bytes.data(), res->bytes.size(), name);
+  if (auto res = findResource(name, resourceModule_)) bitmap = DecodeBitmap(res->bytes.data(), res->bytes.size(), name);
   if (!bitmap.IsValid()) {
     std::fprintf(stderr, "tovik: editor image \"%s\" is missing or unreadable; drawn without it\n",
                  name.c_str());

@@ -45,7 +45,10 @@ class IGraphics {
   void SetPlatformWindow(IPlatformWindow* window) { window_ = window; }  // not owned
   IPlatformWindow* GetPlatformWindow() const { return window_; }
 
-  // --- Resources, from the plug-in's embedded files.
+  // --- Resources, from the plug-in's embedded files. On Windows they are found through the
+  // plug-in module's handle (from its load notification); null means the module holding this
+  // code. Linux ignores it.
+  void SetResourceModule(const void* module) { resourceModule_ = module; }
   bool LoadFont(const char* fontId, const char* fileName);
   // Decoded once per call; an invalid bitmap when missing.
   IBitmap LoadBitmap(const char* fileName, int nStates = 1, bool framesAreHorizontal = false,
@@ -221,6 +224,7 @@ class IGraphics {
   void PruneLayerRecords();
 
   IEditorDelegate& delegate_;
+  const void* resourceModule_ = nullptr;
   std::unique_ptr<ICanvas> canvas_;
   IPlatformWindow* window_ = nullptr;
   std::vector<std::unique_ptr<IControl>> controls_;

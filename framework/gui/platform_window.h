@@ -4,6 +4,7 @@
 // graphics context's mouse and key calls, in logical units.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "framework/gui/geometry.h"
@@ -42,6 +43,16 @@ class IPlatformWindow {
 
   // The screen scale the system reports for this window (1.0 = 96 DPI), or 0 when unknown.
   virtual float SystemScreenScale() const = 0;
+  // The screen scale an editor starts with right after Open (Win32 starts at the parent's
+  // ratio truncated to a whole number; frames then follow SystemScreenScale).
+  virtual float OpeningScreenScale() const { return SystemScreenScale(); }
+
+  // Windows that receive timer messages of their own (Win32) pace the frames themselves: true
+  // when `tick` runs every periodMs on this thread until Close. False asks the binding to use
+  // the host's timer instead.
+  virtual bool StartFrameTimer(unsigned /*periodMs*/, std::function<void()> /*tick*/) {
+    return false;
+  }
 
   // The DELTA release check: true only while the editor's top-level window is the active one,
   // the keyboard focus is within that top-level window, the primary button is down and this
@@ -49,7 +60,7 @@ class IPlatformWindow {
   virtual bool HoldStillValid() const = 0;
 };
 
-// The platform's window for a graphics context (X11 on Linux).
+// The platform's window for a graphics context (X11 on Linux, Win32 on Windows).
 std::unique_ptr<IPlatformWindow> CreatePlatformWindow(IGraphics& graphics);
 
 }  // namespace tovik::gui
