@@ -3,6 +3,9 @@
 # Builds one GoogleTest executable and registers its tests with CTest.
 # TSAN marks a test that must also run under ThreadSanitizer: the thread
 # sanitizer build only builds and runs those (target `tsan_tests`).
+if(WIN32)
+  return()  # the Windows build's tests are scripts run under Wine (tests/win)
+endif()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

@@ -8,7 +8,11 @@
 #include "plugin/descriptor.h"
 #include "plugin/tovik.h"
 
+#ifdef _WIN32
+#define TOVIK_EXPORT __declspec(dllexport)
+#else
 #define TOVIK_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace tovik {
 namespace {

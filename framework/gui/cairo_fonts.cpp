@@ -36,9 +36,24 @@ void DestroyFaceData(void* p) {
   delete d;
 }
 
+#ifdef _WIN32
+// A static Cairo initialises its mutexes in a DllMain that a static build never runs; creating a
+// pattern initialises them, else the first font face deadlocks.
+void InitialiseCairo() {
+  static const bool done = [] {
+    cairo_pattern_destroy(cairo_pattern_create_rgb(0, 0, 0));
+    return true;
+  }();
+  (void)done;
+}
+#else
+void InitialiseCairo() {}
+#endif
+
 }  // namespace
 
 CairoFonts::CairoFonts() : library_(std::make_shared<Library>()) {
+  InitialiseCairo();
   fallback_.face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
                                               CAIRO_FONT_WEIGHT_NORMAL);
   fallback_.unitsPerEm = 1000.0;

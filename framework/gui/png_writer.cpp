@@ -1,7 +1,5 @@
 #include "framework/gui/png_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "framework/gui/canvas.h"
+#include "framework/temp_file.h"
 #include "stb_image_write.h"
 
 namespace tovik::gui {
@@ -64,11 +63,8 @@ bool WritePng(const std::string& path, const unsigned char* argb, int width, int
   }
   std::string tmp = path + ".XXXXXX";
   Sink sink;
-  sink.fd = ::mkstemp(tmp.data());
+  sink.fd = OpenTempFile(tmp);
   if (sink.fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);  // mkstemp makes 0600; give the file the usual mode
-  ::umask(mask);
-  ::fchmod(sink.fd, 0666 & ~mask);
   const int encoded = stbi_write_png_to_func(WriteToFd, &sink, width, height, 4, rgba.data(), width * 4);
   const bool closed = ::close(sink.fd) == 0;
   if (!encoded || !sink.ok || !closed) {
@@ -76,7 +72,7 @@ bool WritePng(const std::string& path, const unsigned char* argb, int width, int
     ::unlink(tmp.c_str());
     return Fail(error, "cannot write " + path + ": " + (sink.ok && encoded ? std::strerror(err) : "write failed"));
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!MoveFileOver(tmp, path)) {
     const int err = errno;
     ::unlink(tmp.c_str());
     return Fail(error, "cannot write " + path + ": " + std::strerror(err));

@@ -1,7 +1,6 @@
 #include "host/cli/audio_file.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <utility>
+
+#include "framework/temp_file.h"
 
 namespace tovik::cli {
 namespace {
@@ -100,13 +101,9 @@ public:
         name.insert(0, 1, '.');
         name += ".tmp-XXXXXX";
         path_ = (dir / name).string();
-        fd_ = mkstemp(path_.data());
+        fd_ = OpenTempFile(path_);
         if (fd_ < 0)
             throw AudioFileError("cannot create a file in " + inQuotes(dir.string()) + ": " + std::strerror(errno));
-        // mkstemp makes the file private; give it the usual permissions.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -124,7 +121,7 @@ public:
             const int rc = close(std::exchange(fd_, -1));
             if (rc != 0) throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
         }
-        if (std::rename(path_.c_str(), target.c_str()) != 0)
+        if (!MoveFileOver(path_, target))
             throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
         committed_ = true;
     }
@@ -333,9 +330,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     const auto ca = fs::weakly_canonical(a, ec1);
     const auto cb = fs::weakly_canonical(b, ec2);
     if (!ec1 && !ec2 && ca == cb) return true;
-    struct stat sa{}, sb{};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return SameFile(a, b);
 }
 
 void requireWritableLocation(const std::string& path) {

@@ -1,8 +1,5 @@
 // tovik: renders audio files through a CLAP plug-in and shows what it offers.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "host/cli/demo.h"
 #include "host/cli/info.h"
 #include "host/cli/render.h"
+#include "host/cli/self_path.h"
 #include "host/cli/snapshot.h"
 #include "host/lib/plugin_module.h"
 
@@ -21,10 +19,9 @@ constexpr int kExitError = 2;
 
 // The Tovik.clap built beside this executable, else the one installed with it.
 std::string defaultPluginPath() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const auto dir = ec ? std::filesystem::current_path() : self.parent_path();
+    const auto dir = tovik::cli::executableFolder();
 #ifdef TOVIK_INSTALLED_PLUGIN
+    std::error_code ec;
     const auto installed = (dir / TOVIK_INSTALLED_PLUGIN).lexically_normal();
     if (!std::filesystem::exists(dir / "Tovik.clap", ec) && std::filesystem::exists(installed, ec))
         return installed.string();

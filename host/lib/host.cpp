@@ -1,10 +1,10 @@
 #include "host/lib/host.h"
 
-#include <poll.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "host/lib/fd_wait.h"
 
 namespace tovik::host {
 namespace {
@@ -274,22 +274,13 @@ int Host::pumpFds() {
     const auto* ext = static_cast<const clap_plugin_posix_fd_support_t*>(
         plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
     if (ext == nullptr || ext->on_fd == nullptr) return 0;
-    std::vector<pollfd> polls;
-    for (const auto& [fd, flags] : fds()) {
-        short events = 0;
-        if (flags & CLAP_POSIX_FD_READ) events |= POLLIN;
-        if (flags & CLAP_POSIX_FD_WRITE) events |= POLLOUT;
-        polls.push_back({fd, events, 0});
-    }
-    if (polls.empty() || poll(polls.data(), polls.size(), 0) <= 0) return 0;
+    std::vector<WatchedFd> watched;
+    for (const auto& [fd, flags] : fds()) watched.push_back({fd, flags, 0});
+    if (watched.empty() || waitFds(watched, 0) == 0) return 0;
     int reported = 0;
-    for (const auto& p : polls) {
-        clap_posix_fd_flags_t flags = 0;
-        if (p.revents & POLLIN) flags |= CLAP_POSIX_FD_READ;
-        if (p.revents & POLLOUT) flags |= CLAP_POSIX_FD_WRITE;
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= CLAP_POSIX_FD_ERROR;
-        if (flags == 0) continue;
-        ext->on_fd(plugin_, p.fd, flags);
+    for (const WatchedFd& w : watched) {
+        if (w.ready == 0) continue;
+        ext->on_fd(plugin_, w.fd, w.ready);
         ++reported;
     }
     return reported;

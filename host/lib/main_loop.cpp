@@ -1,10 +1,10 @@
 #include "host/lib/main_loop.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+
+#include "host/lib/fd_wait.h"
 
 namespace tovik::host {
 
@@ -44,17 +44,12 @@ void MainLoop::runUntil(double until, const std::function<double(double)>& work,
         plugin_.pumpCallback();
         plugin_.host().pumpFds();
 
-        std::vector<pollfd> polls;
-        for (const auto& [fd, flags] : plugin_.host().fds()) {
-            short events = 0;
-            if (flags & CLAP_POSIX_FD_READ) events |= POLLIN;
-            if (flags & CLAP_POSIX_FD_WRITE) events |= POLLOUT;
-            polls.push_back({fd, events, 0});
-        }
-        for (int fd : extraFds) polls.push_back({fd, POLLIN, 0});
+        std::vector<WatchedFd> watched;
+        for (const auto& [fd, flags] : plugin_.host().fds()) watched.push_back({fd, flags, 0});
+        for (int fd : extraFds) watched.push_back({fd, CLAP_POSIX_FD_READ, 0});
         t = now();
         const int timeoutMs = next <= t ? 0 : static_cast<int>(std::ceil((next - t) * 1000.0));
-        poll(polls.data(), polls.size(), std::min(timeoutMs, 100));
+        waitFds(watched, std::min(timeoutMs, 100));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "host/lib/plugin_module.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
+
+#include "host/lib/shared_library.h"
 
 namespace tovik::host {
 
@@ -10,15 +10,13 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw HostError("plug-in '" + path + "' not found");
-    // An absolute path keeps dlopen from searching the library path.
+    // An absolute path keeps the loader from searching the library path.
     const std::string absolute = std::filesystem::absolute(path, ec).string();
-    handle_ = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        throw HostError("cannot load plug-in '" + path + "': " + (why != nullptr ? why : "unknown error"));
-    }
+    std::string why;
+    handle_ = openSharedLibrary(absolute, why);
+    if (handle_ == nullptr) throw HostError("cannot load plug-in '" + path + "': " + why);
     try {
-        entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
+        entry_ = static_cast<const clap_plugin_entry_t*>(sharedLibrarySymbol(handle_, "clap_entry"));
         if (entry_ == nullptr) throw HostError("'" + path + "' is not a CLAP plug-in (no clap_entry)");
         if (!clap_version_is_compatible(entry_->clap_version))
             throw HostError("'" + path + "' uses CLAP " + std::to_string(entry_->clap_version.major) + "." +
@@ -33,14 +31,14 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
             throw HostError("'" + path + "' offers no usable plug-in factory");
         }
     } catch (...) {
-        dlclose(handle_);
+        closeSharedLibrary(handle_);
         throw;
     }
 }
 
 PluginModule::~PluginModule() {
     entry_->deinit();
-    dlclose(handle_);
+    closeSharedLibrary(handle_);
 }
 
 std::vector<const clap_plugin_descriptor_t*> PluginModule::descriptors() const {

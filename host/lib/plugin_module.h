@@ -16,10 +16,10 @@ struct HostError : std::runtime_error {
 
 class PluginModule {
 public:
-    // dlopens path, checks clap_entry and its version, calls init and fetches
+    // Loads the library at path, checks clap_entry and its version, calls init and fetches
     // the plug-in factory. Throws HostError.
     explicit PluginModule(const std::string& path);
-    // deinit, then dlclose. Every instance must be gone by then.
+    // deinit, then unloads the library. Every instance must be gone by then.
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;

@@ -1,0 +1,17 @@
+# Cross build for Windows x64 with Debian's mingw-w64 (posix threads):
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+#         -DTOVIK_WIN_DEPS=$(scripts/win-deps.sh)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TOVIK_MINGW_HOST x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TOVIK_MINGW_HOST}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TOVIK_MINGW_HOST}-g++-posix)
+set(CMAKE_RC_COMPILER ${TOVIK_MINGW_HOST}-windres)
+set(CMAKE_OBJDUMP ${TOVIK_MINGW_HOST}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TOVIK_MINGW_HOST})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

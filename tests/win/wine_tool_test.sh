@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# wine_tool_test.sh prefix|info|render|state
+# The Windows tovik.exe and Tovik.clap under Wine, checked against the Linux build of the same
+# tree. Set by CTest: TOVIK_WINE (the wine64 loader), WINEPREFIX (a prefix in the build folder),
+# TOVIK_WIN_TOOL, TOVIK_LINUX_TOOL (each beside its Tovik.clap), TOVIK_WORK (a scratch folder),
+# TOVIK_TOLERANCE (largest sample difference allowed), TOVIK_COMPARE (wav_compare.py).
+set -euo pipefail
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+mode=$1
+work=$TOVIK_WORK/$mode
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+win() { "$TOVIK_WINE" "$TOVIK_WIN_TOOL" "$@"; }
+lin() { "$TOVIK_LINUX_TOOL" "$@"; }
+
+# Settings rendered by both builds: the defaults, each shaping path and the extremes.
+settings=(
+  ""
+  "--set drive=12 --set warmth=60 --set bite=40 --set color=30 --set bass-protect=50 --set quality=High"
+  "--set drive=12 --set warmth=60 --set bite=40 --set quality=Standard"
+  "--set drive=24 --set warmth=100 --set bite=100 --set color=100 --set auto=on"
+  "--set quality=High --at 24000:drive=18 --at 48000:warmth=0 --block 300"
+)
+
+case $mode in
+  prefix)
+    # A fresh prefix for this run: nothing of an earlier run's registry or files carries over.
+    rm -rf "$WINEPREFIX"
+    "$TOVIK_WINE" wineboot.exe -i
+    "$(dirname "$TOVIK_WINE")/wineserver" -w
+    test -d "$WINEPREFIX/drive_c/windows"
+    ;;
+  info)
+    win info >win.txt
+    lin info >linux.txt
+    # Same plug-in, same parameters; only the editor's window API and the file path may differ.
+    filter() { grep -Ev 'x11|win32|\.clap' "$1"; }
+    diff <(filter linux.txt) <(filter win.txt)
+    grep -q "Tovik" win.txt
+    ;;
+  render)
+    lin demo demo >/dev/null  # the demo signal as input: stereo 48 kHz float
+    i=0
+    for s in "${settings[@]}"; do
+      # shellcheck disable=SC2086 # the settings are words
+      lin render demo/input.wav "linux-$i.wav" --format f64 $s
+      # shellcheck disable=SC2086
+      win render demo/input.wav "win-$i.wav" --format f64 $s
+      python3 "$TOVIK_COMPARE" "linux-$i.wav" "win-$i.wav" "$TOVIK_TOLERANCE" "setting $i [${s:-defaults}]"
+      i=$((i + 1))
+    done
+    ;;
+  state)
+    lin demo demo >/dev/null
+    s="--set drive=9 --set warmth=70 --set color=-40 --set quality=High --set auto=on"
+    # shellcheck disable=SC2086
+    win render demo/input.wav win-set.wav --format f64 $s --save-state win.state
+    # shellcheck disable=SC2086
+    lin render demo/input.wav linux-set.wav --format f64 $s --save-state linux.state
+    cmp win.state linux.state  # one state format on both systems
+    # A state saved under Windows restores the same sound, there and on Linux.
+    win render demo/input.wav win-restored.wav --format f64 --state linux.state
+    lin render demo/input.wav linux-restored.wav --format f64 --state win.state
+    python3 "$TOVIK_COMPARE" win-set.wav win-restored.wav 0 "Windows: saved, then restored"
+    python3 "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
+    python3 "$TOVIK_COMPARE" linux-set.wav win-restored.wav "$TOVIK_TOLERANCE" "Windows against Linux"
+    ;;
+  *)
+    echo "unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
