@@ -20,4 +20,15 @@ run build "" all
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run build-asan address all
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run build-tsan thread tsan_tests
+
+# The Windows x64 build (its libraries cached by their source versions) and its tests under
+# Wine, against the Linux build above.
+echo "=== build: build-win (Windows x64) ===" >&2
+win_deps=$(./scripts/win-deps.sh)
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DTOVIK_WIN_DEPS="$win_deps" \
+      -DTOVIK_BUILD_BENCH=OFF -DTOVIK_LINUX_BUILD="$PWD/build" >/dev/null
+cmake --build build-win -j "$jobs"
+echo "=== tests: build-win (under Wine) ===" >&2
+ctest --test-dir build-win --output-on-failure
 echo "All tests passed." >&2

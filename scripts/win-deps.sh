@@ -192,6 +192,9 @@ strip_drectve "$stage/lib/libpixman-1.a"
 
 # Cairo 1.16 cross-builds for Windows only with its autotools build. Debian's patches change
 # configure.ac and Makefile.am: regenerate as Debian's build does.
+# Debian's export list and Cairo's own .def both apply to the DLL, which libtool refuses at once;
+# a static library has no export list.
+static_only="export_symbols= cairo_def_dependency="
 build_cairo() (
   cd "$1" && autoreconf -fi &&
   ./configure --host=$host --prefix="$stage" --enable-static --disable-shared \
@@ -199,7 +202,7 @@ build_cairo() (
     --disable-gobject --disable-trace --disable-interpreter --disable-gtk-doc \
     --disable-ps --disable-pdf --disable-svg --disable-script --enable-png \
     CC=$cc CFLAGS=-O2 CPPFLAGS="-I$stage/include" LDFLAGS="-L$stage/lib" &&
-  make -C src -j$jobs && make -C src install
+  make -C src -j$jobs $static_only && make -C src install $static_only
 )
 step cairo build_cairo "$(fetch cairo)"
 
