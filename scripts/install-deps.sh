@@ -11,6 +11,7 @@ packages=(
   python3 python3-numpy python3-pil
   xvfb xauth
   qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless
+  libjack-jackd2-dev libasound2-dev  # tovik editor: live audio (with jackd2, in one apt-get)
   # The Windows x64 build (scripts/win-deps.sh builds its libraries from Debian's sources) and
   # its tests under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64

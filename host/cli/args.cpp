@@ -215,6 +215,38 @@ SnapshotCommand parseSnapshot(OptionReader& reader) {
     return cmd;
 }
 
+EditorCommand parseEditor(OptionReader& reader) {
+    EditorCommand cmd;
+    std::vector<std::string> files;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) {
+            files.emplace_back(arg);
+        } else if (arg == "--set") {
+            cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
+        } else if (arg == "--state") {
+            cmd.stateIn = reader.value(arg);
+        } else if (arg == "--save-state") {
+            cmd.stateOut = reader.value(arg);
+        } else if (arg == "--scale") {
+            cmd.scale = parsePositive(reader.value(arg), "--scale", 10.0);
+        } else if (arg == "--no-audio") {
+            reader.noValue(arg);
+            cmd.audio = false;
+        } else if (arg == "--plugin") {
+            cmd.pluginPath = reader.value(arg);
+        } else {
+            unknownOption("editor", arg);
+        }
+    }
+    if (files.size() > 1) throw UsageError("'editor' plays at most one file (tovik editor [FILE])");
+    if (!files.empty() && files[0].empty()) throw UsageError("file names must not be empty");
+    if (!files.empty() && !cmd.audio) throw UsageError("--no-audio plays nothing: give FILE or --no-audio, not both");
+    if (!files.empty()) cmd.input = files[0];
+    return cmd;
+}
+
 DemoCommand parseDemo(OptionReader& reader) {
     DemoCommand cmd;
     bool haveDir = false;
@@ -237,7 +269,7 @@ DemoCommand parseDemo(OptionReader& reader) {
 }  // namespace
 
 Command parseArgs(std::span<const std::string> args) {
-    if (args.empty()) throw UsageError("missing command (info, render, demo or snapshot); try 'tovik --help'");
+    if (args.empty()) throw UsageError("missing command (info, render, demo, snapshot or editor); try 'tovik --help'");
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "-h" || arg == "--help") return HelpCommand{};
@@ -249,7 +281,8 @@ Command parseArgs(std::span<const std::string> args) {
     if (command == "render") return parseRender(reader);
     if (command == "demo") return parseDemo(reader);
     if (command == "snapshot") return parseSnapshot(reader);
-    throw UsageError("unknown command '" + std::string(command) + "' (info, render, demo or snapshot)");
+    if (command == "editor") return parseEditor(reader);
+    throw UsageError("unknown command '" + std::string(command) + "' (info, render, demo, snapshot or editor)");
 }
 
 std::optional<SampleFormat> sampleFormatFromName(std::string_view name) {
@@ -280,6 +313,8 @@ const char* usageText() {
            "  tovik snapshot OUT.png [--scale S] [--screen-scale S] [--set NAME=VALUE]...\n"
            "               [--state FILE] [--input FILE --seconds T] [--pointer X,Y | --press X,Y]\n"
            "               [--plugin PATH]\n"
+           "  tovik editor [FILE] [--set NAME=VALUE]... [--state FILE] [--save-state FILE]\n"
+           "               [--scale S] [--no-audio] [--plugin PATH]\n"
            "\n"
            "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
            "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
@@ -289,7 +324,9 @@ const char* usageText() {
            "The output is latency-compensated unless --raw; its sample format is the\n"
            "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n"
            "snapshot opens the editor on DISPLAY (or a private Xvfb when DISPLAY is unset) and\n"
-           "writes its window's pixels; X,Y are editor units (0..1400, 0..700).\n";
+           "writes its window's pixels; X,Y are editor units (0..1400, 0..700).\n"
+           "editor opens the editor on DISPLAY and loops FILE (or the demo signal) through the\n"
+           "plug-in live, to JACK, else ALSA, else silently; closing the window ends it.\n";
 }
 
 }  // namespace tovik::cli

@@ -63,12 +63,22 @@ struct SnapshotCommand {
     std::string pluginPath;
 };
 
+struct EditorCommand {
+    std::string input;  // looped; empty: the demo signal
+    std::vector<ParamAssignment> sets;
+    std::string stateIn;
+    std::string stateOut;  // written when the window closes
+    std::optional<double> scale;  // draw scale asked through adjust_size/set_size
+    bool audio = true;            // false: no audio thread at all
+    std::string pluginPath;
+};
+
 struct DemoCommand {
     std::string outDir = "tovik-demo";
     std::string pluginPath;
 };
 
-using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand>;
+using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand, EditorCommand>;
 
 // A bad command line; the message is one line meant for the user.
 struct UsageError : std::runtime_error {

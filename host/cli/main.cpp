@@ -7,6 +7,7 @@
 #include "host/cli/args.h"
 #include "host/cli/audio_file.h"
 #include "host/cli/demo.h"
+#include "host/cli/editor.h"
 #include "host/cli/info.h"
 #include "host/cli/render.h"
 #include "host/cli/self_path.h"
@@ -49,6 +50,10 @@ int run(const std::vector<std::string>& args) {
     }
     if (const auto* snapshot = std::get_if<SnapshotCommand>(&command)) {
         runSnapshotCommand(*snapshot, pluginOrDefault(snapshot->pluginPath), std::cout);
+        return 0;
+    }
+    if (const auto* editor = std::get_if<EditorCommand>(&command)) {
+        runEditorCommand(*editor, pluginOrDefault(editor->pluginPath), std::cout, std::cerr);
         return 0;
     }
     const auto& demo = std::get<DemoCommand>(command);

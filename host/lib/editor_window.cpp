@@ -59,18 +59,24 @@ EditorWindow::EditorWindow(PluginInstance& plugin, EditorWindowOptions options) 
                             CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &wa);
     XStoreName(display_, window_, plugin.descriptor() && plugin.descriptor()->name ? plugin.descriptor()->name
                                                                                    : "editor");
+    // The window manager's close button asks us instead of killing the connection.
+    Atom wmDelete = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display_, window_, &wmDelete, 1);
+    wmDelete_ = wmDelete;
     XSync(display_, False);
 
     plugin.host().setResizeHandler([this](std::uint32_t w, std::uint32_t h) {
         followSize(w, h);
         return true;
     });
+    plugin.host().setCloseHandler([this] { closeRequested_ = true; });
     clap_window_t parent{};
     parent.api = CLAP_WINDOW_API_X11;
     parent.x11 = window_;
     if (!gui_->set_parent(plugin.clap(), &parent)) {
         // The destructor's cleanup does not run for a constructor that throws.
         plugin.host().setResizeHandler({});
+        plugin.host().setCloseHandler({});
         gui_->destroy(plugin.clap());
         XDestroyWindow(display_, window_);
         XFreeColormap(display_, colormap_);
@@ -86,6 +92,7 @@ EditorWindow::EditorWindow(PluginInstance& plugin, EditorWindowOptions options) 
 
 EditorWindow::~EditorWindow() {
     plugin_.host().setResizeHandler({});
+    plugin_.host().setCloseHandler({});
     if (created_ && !plugin_.isDestroyed()) {
         gui_->hide(plugin_.clap());
         gui_->destroy(plugin_.clap());
@@ -124,6 +131,9 @@ void EditorWindow::processOwnEvents() {
         if (e.type == ConfigureNotify && e.xconfigure.window == window_ &&
             (std::uint32_t(e.xconfigure.width) != width_ || std::uint32_t(e.xconfigure.height) != height_))
             requestSize(std::uint32_t(e.xconfigure.width), std::uint32_t(e.xconfigure.height));
+        if (e.type == ClientMessage && e.xclient.window == window_ && e.xclient.format == 32 &&
+            static_cast<unsigned long>(e.xclient.data.l[0]) == wmDelete_)
+            closeRequested_ = true;
     }
 }
 

@@ -53,6 +53,8 @@ public:
     // Until stop() is true or `seconds` passed; false on time-out.
     bool runUntil(const std::function<bool()>& stop, double seconds);
     MainLoop& loop() { return loop_; }
+    // The user closed the window (WM_DELETE_WINDOW) or the plug-in asked to close its editor.
+    bool closeRequested() const { return closeRequested_; }
 
     _XDisplay* display() const { return display_; }
     XWindowId topLevel() const { return window_; }
@@ -85,6 +87,8 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     bool created_ = false;
+    unsigned long wmDelete_ = 0;  // the WM_DELETE_WINDOW atom
+    bool closeRequested_ = false;
 };
 
 }  // namespace tovik::host

@@ -119,11 +119,16 @@ Host::Host(HostConfig config) : config_(std::move(config)), mainThread_(std::thi
         return false;  // no window system here
     });
     gui_.request_hide = pick(c, kGui, "request_hide", +[](const clap_host_t* h) {
-        self(h).record([](HostCalls& calls) { ++calls.guiHideRequests; });
-        return false;
+        Host& host = self(h);
+        host.record([](HostCalls& calls) { ++calls.guiHideRequests; });
+        if (!host.closeHandler_ || !host.isMainThread()) return false;
+        host.closeHandler_();
+        return true;
     });
     gui_.closed = pick(c, kGui, "closed", +[](const clap_host_t* h, bool wasDestroyed) {
-        self(h).record([&](HostCalls& calls) { calls.guiClosed.push_back(wasDestroyed); });
+        Host& host = self(h);
+        host.record([&](HostCalls& calls) { calls.guiClosed.push_back(wasDestroyed); });
+        if (host.closeHandler_ && host.isMainThread()) host.closeHandler_();
     });
 
     timerSupport_.register_timer = pick(c, kTimer, "register_timer",

@@ -58,9 +58,12 @@ public:
 
     // The plug-in this host serves; needed to run callbacks and timers.
     void attach(const clap_plugin_t* plugin) { plugin_ = plugin; }
-    void setAudioThread(std::thread::id id) { audioThread_ = id; }
+    // An audio device's real-time thread may take over, while the plug-in runs (no lock).
+    void setAudioThread(std::thread::id id) { audioThread_.store(id, std::memory_order_relaxed); }
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
-    bool isAudioThread() const { return std::this_thread::get_id() == audioThread_; }
+    bool isAudioThread() const {
+        return std::this_thread::get_id() == audioThread_.load(std::memory_order_relaxed);
+    }
 
     HostCalls calls() const;
     void clearCalls();
@@ -88,6 +91,10 @@ public:
         resizeHandler_ = std::move(handler);
     }
 
+    // Called on the main thread when the plug-in asks to close its editor (gui closed or
+    // request_hide).
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
 private:
     static Host& self(const clap_host_t* host);
     static const void* getExtension(const clap_host_t* host, const char* id);
@@ -114,8 +121,9 @@ private:
 
     const clap_plugin_t* plugin_ = nullptr;
     std::function<bool(std::uint32_t, std::uint32_t)> resizeHandler_;
+    std::function<void()> closeHandler_;
     std::thread::id mainThread_;
-    std::thread::id audioThread_;
+    std::atomic<std::thread::id> audioThread_;
     std::atomic<bool> callbackPending_{false};
 
     mutable std::mutex mutex_;

@@ -113,10 +113,26 @@ bool PluginInstance::startProcessing() {
 
 void PluginInstance::stopProcessing() {
     requireLive("stop_processing");
+    // After a device's thread ran the plug-in (startProcessingOnCaller), ours takes over again.
+    host_->setAudioThread(audio_.id());
     audio_.run([&] {
         if (plugin_->stop_processing != nullptr) plugin_->stop_processing(plugin_);
     });
     processing_ = false;
+}
+
+bool PluginInstance::startProcessingOnCaller() {
+    host_->setAudioThread(std::this_thread::get_id());
+    const bool ok = plugin_->start_processing != nullptr && plugin_->start_processing(plugin_);
+    processing_ = ok;
+    return ok;
+}
+
+void PluginInstance::stopProcessingOnCaller() {
+    if (plugin_->stop_processing != nullptr) plugin_->stop_processing(plugin_);
+    processing_ = false;
+    // Later calls that need the audio thread go to ours again.
+    host_->setAudioThread(audio_.id());
 }
 
 void PluginInstance::reset() {

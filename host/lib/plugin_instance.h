@@ -3,6 +3,7 @@
 // process and reset on the host's own audio thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +96,15 @@ public:
     bool isProcessing() const { return processing_; }
     bool isDestroyed() const { return plugin_ == nullptr; }
 
+    // For an audio device's own real-time thread (a JACK callback): these run on the calling
+    // thread, which becomes the host's audio thread, and neither allocate nor lock. The
+    // process record comes complete, with both event lists.
+    bool startProcessingOnCaller();
+    void stopProcessingOnCaller();
+    clap_process_status processOnCaller(const clap_process_t& data) {
+        return plugin_->process(plugin_, &data);
+    }
+
     // Runs job on the audio thread (directly when already there).
     void onAudioThread(const std::function<void()>& job) { audio_.run(job); }
 
@@ -140,7 +150,7 @@ private:
     AudioThread audio_;
     const clap_plugin_t* plugin_ = nullptr;
     bool active_ = false;
-    bool processing_ = false;
+    std::atomic<bool> processing_{false};  // set on a device's thread by the OnCaller calls
     std::int64_t steadyTime_ = 0;
 };
 

@@ -75,6 +75,23 @@ TEST(HostArgs, InfoAndDemo) {
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse("render a b --help")));
 }
 
+TEST(HostArgs, Editor) {
+    const auto plain = std::get<EditorCommand>(parse("editor"));
+    EXPECT_TRUE(plain.input.empty());
+    EXPECT_TRUE(plain.audio);
+    EXPECT_FALSE(plain.scale);
+    const auto full = std::get<EditorCommand>(
+        parse("editor mix.wav --set drive=12 --state a.bin --save-state=b.bin --scale 0.65 --plugin p.clap"));
+    EXPECT_EQ(full.input, "mix.wav");
+    ASSERT_EQ(full.sets.size(), 1u);
+    EXPECT_EQ(full.sets[0].name, "drive");
+    EXPECT_EQ(full.stateIn, "a.bin");
+    EXPECT_EQ(full.stateOut, "b.bin");
+    EXPECT_EQ(full.scale, 0.65);
+    EXPECT_EQ(full.pluginPath, "p.clap");
+    EXPECT_FALSE(std::get<EditorCommand>(parse("editor --no-audio")).audio);
+}
+
 TEST(HostArgs, BadCommandLinesAreRejectedWithAMessage) {
     const struct {
         const char* line;
@@ -100,6 +117,12 @@ TEST(HostArgs, BadCommandLinesAreRejectedWithAMessage) {
         {"info extra", "takes no file"},
         {"info --block 4", "unknown option"},
         {"demo a b", "at most one"},
+        {"editor a.wav b.wav", "at most one file"},
+        {"editor a.wav --no-audio", "--no-audio plays nothing"},
+        {"editor --scale 0", "above 0"},
+        {"editor --scale big", "must be a number"},
+        {"editor --no-audio=yes", "takes no value"},
+        {"editor --seconds 3", "unknown option --seconds for 'editor'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

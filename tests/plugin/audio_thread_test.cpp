@@ -1,86 +1,14 @@
-// The audio thread neither allocates nor locks: global operator new/delete and
-// pthread_mutex_lock are replaced by counting versions that count only on a watched thread.
-#include <dlfcn.h>
-#include <pthread.h>
-
+// The audio thread neither allocates nor locks: thread_watch counts new, delete and
+// pthread_mutex_lock on the watched thread alone.
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
-#include <new>
 #include <random>
 #include <thread>
 
 #include "framework/plugin_binding.h"
 #include "plugin_test.h"
-
-namespace {
-
-thread_local bool tWatched = false;
-thread_local bool tFailAllocations = false;
-std::atomic<long> gAllocations{0};
-std::atomic<long> gFrees{0};
-std::atomic<long> gLocks{0};
-
-void* allocate(std::size_t size, std::size_t alignment = 0) {
-  if (tWatched) ++gAllocations;
-  if (tFailAllocations) return nullptr;
-  void* p = nullptr;
-  if (alignment > alignof(std::max_align_t)) {
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0) p = nullptr;
-  } else {
-    p = std::malloc(size ? size : 1);
-  }
-  return p;
-}
-
-__attribute__((noinline)) void release(void* p) {
-  if (p && tWatched) ++gFrees;
-  std::free(p);
-}
-
-using LockFn = int (*)(pthread_mutex_t*);
-LockFn realLock() {
-  static const LockFn fn = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  return fn;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  if (void* p = allocate(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = allocate(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  if (void* p = allocate(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return allocate(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  if (tWatched) ++gLocks;
-  return realLock()(mutex);
-}
+#include "thread_watch.h"
 
 namespace tovik::test {
 namespace {
@@ -97,7 +25,7 @@ struct CountingOutput {
 };
 
 TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
-  ASSERT_NE(realLock(), nullptr);
+  ASSERT_TRUE(lockCountingAvailable());
   FakeHost host;
   Instance in(host);
   ASSERT_TRUE(in.plugin->activate(in.plugin, 48000.0, 1, 256));
@@ -123,14 +51,15 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
   long allocations = -1, frees = -1, locks = -1, resetLocks = -1, resetAllocations = -1;
   bool instrumentWorks = false;
   std::thread audio([&] {
-    tWatched = true;
+    watchThisThread(true);
     {  // the counters see what they are meant to see
-      delete new int(1);
+      int* volatile kept = new int(1);  // volatile: the pair is not optimised away
+      delete kept;
       std::mutex m;
       m.lock();
       m.unlock();
-      instrumentWorks =
-          gAllocations.exchange(0) == 1 && gFrees.exchange(0) == 1 && gLocks.exchange(0) == 1;
+      const ThreadCounts c = takeThreadCounts();
+      instrumentWorks = c.allocations == 1 && c.frees == 1 && c.locks == 1;
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
       AudioBlock& block = i % 3 == 0 ? block64 : i % 3 == 1 ? block32 : tooLong;
@@ -138,13 +67,15 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
       in.plugin->process(in.plugin, &block.process);
       if (i % 10 == 5) in.params()->flush(in.plugin, events[i].list(), &out.list);
     }
-    allocations = gAllocations.exchange(0);
-    frees = gFrees.exchange(0);
-    locks = gLocks.exchange(0);
+    const ThreadCounts processing = takeThreadCounts();
+    allocations = processing.allocations;
+    frees = processing.frees;
+    locks = processing.locks;
     in.plugin->reset(in.plugin);  // the latency stays 24: no restart request, no lock
-    resetAllocations = gAllocations.exchange(0);
-    resetLocks = gLocks.exchange(0);
-    tWatched = false;
+    const ThreadCounts reset = takeThreadCounts();
+    resetAllocations = reset.allocations;
+    resetLocks = reset.locks;
+    watchThisThread(false);
   });
   audio.join();
   ASSERT_TRUE(instrumentWorks);
@@ -160,10 +91,10 @@ TEST_F(AudioThreadTest, ProcessFlushAndResetNeitherAllocateNorLock) {
 TEST_F(AudioThreadTest, FailedConstructionGivesNull) {
   FakeHost host;
   const clap_plugin_factory_t* factory = linkedFactory();
-  tFailAllocations = true;
+  failAllocationsOnThisThread(true);
   const clap_plugin_t* plugin =
       factory->create_plugin(factory, host.clapHost(), "org.Velmora.Tovik");
-  tFailAllocations = false;
+  failAllocationsOnThisThread(false);
   EXPECT_EQ(plugin, nullptr);
   Instance afterwards(host);
   EXPECT_NE(afterwards.plugin, nullptr);

@@ -1,0 +1,32 @@
+#include "host/lib/audio_output/own_thread_output.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include "host/lib/plugin_module.h"
+
+namespace tovik::host {
+
+OwnThreadOutput::~OwnThreadOutput() {
+    // A derived back-end stops in its own destructor, while its device still exists; this is
+    // the last resort for one that did not.
+    stop();
+}
+
+void OwnThreadOutput::start(AudioSource& source) {
+    if (thread_.joinable()) throw HostError("the audio output is already running");
+    stopping_ = false;
+    thread_ = std::thread([this, &source] { feed(source, stopping_); });
+    // Real-time scheduling needs a privilege most users lack; the thread runs either way.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+    pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param);
+}
+
+void OwnThreadOutput::stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+}
+
+}  // namespace tovik::host
