@@ -277,6 +277,9 @@ bool EditorBinding::openEditor(std::uintptr_t parent) {
 void EditorBinding::closeEditor() {
   onEditorClosing();
   if (!graphics_) return;
+  // A press under way (a knob drag, a held switch) ends here as a release: the host's gesture
+  // must not stay open after the editor is gone.
+  graphics_->OnCaptureLost();
   remembered_ = {graphics_->Width(), graphics_->Height(), graphics_->GetDrawScale()};
   watchConnection(false);
   resizeRequestPending_ = false;

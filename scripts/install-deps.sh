@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev
   libcairo2-dev libfreetype-dev libx11-dev libxtst-dev libstb-dev fonts-roboto
+  libxres-dev  # tests/e2e: X resources of every client
   python3 python3-numpy python3-pil
   xvfb xauth
   qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <string>
 
 namespace tovik::host {
 namespace {
@@ -54,7 +56,7 @@ EditorWindow::EditorWindow(PluginInstance& plugin, EditorWindowOptions options) 
     wa.border_pixel = 0;
     wa.background_pixel = 0;
     wa.event_mask = StructureNotifyMask;
-    window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, std::max(width_, 1u),
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), options.x, options.y, std::max(width_, 1u),
                             std::max(height_, 1u), 0, depth, InputOutput, visual,
                             CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &wa);
     XStoreName(display_, window_, plugin.descriptor() && plugin.descriptor()->name ? plugin.descriptor()->name
@@ -148,12 +150,13 @@ void EditorWindow::run(double seconds, const std::function<double(double)>& work
     processOwnEvents();
 }
 
-bool EditorWindow::runUntil(const std::function<bool()>& stop, double seconds) {
+bool EditorWindow::runUntil(const std::function<bool()>& stop, double seconds,
+                            const std::function<double(double)>& work) {
     loop_.runUntil(
         MainLoop::now() + seconds,
         [&](double now) {
             processOwnEvents();
-            return now + 1.0;
+            return work ? work(now) : now + 1.0;
         },
         {ConnectionNumber(display_)}, stop);
     return stop();
@@ -209,6 +212,35 @@ void EditorWindow::movePointerAway() {
         x = screenW - 1;
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XSync(display_, False);
+}
+
+void EditorWindow::wheel(int notches) {
+    const unsigned button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+void EditorWindow::key(const char* keysymName, bool down) {
+    const KeySym sym = XStringToKeysym(keysymName);
+    const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display_, sym) : 0;
+    if (code == 0) throw HostError(std::string("no key for '") + keysymName + "' on this display");
+    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void EditorWindow::pressKey(const char* keysymName) {
+    key(keysymName, true);
+    key(keysymName, false);
+}
+
+XWindowId EditorWindow::inputFocus() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
 }
 
 WindowImage EditorWindow::capture() {

@@ -21,6 +21,7 @@ using XWindowId = unsigned long;
 struct EditorWindowOptions {
     double screenScale = 0.0;  // passed to gui set_scale when above 0
     bool argbVisual = false;   // a 32-bit ARGB top-level, as some hosts make
+    int x = 0, y = 0;          // the top-level's place on the screen (several editors side by side)
 };
 
 // Pixels of a window: opaque 0xAARRGGBB words (premultiplied ARGB32), rows top to bottom.
@@ -50,8 +51,9 @@ public:
 
     // Services the plug-in and this window for `seconds`; see MainLoop::runUntil for work.
     void run(double seconds, const std::function<double(double)>& work = {});
-    // Until stop() is true or `seconds` passed; false on time-out.
-    bool runUntil(const std::function<bool()>& stop, double seconds);
+    // Until stop() is true or `seconds` passed; false on time-out. `work` as for run.
+    bool runUntil(const std::function<bool()>& stop, double seconds,
+                  const std::function<double(double)>& work = {});
     MainLoop& loop() { return loop_; }
     // The user closed the window (WM_DELETE_WINDOW) or the plug-in asked to close its editor.
     bool closeRequested() const { return closeRequested_; }
@@ -70,6 +72,14 @@ public:
     void pointerButton(int button, bool down);
     // Somewhere on the screen outside the editor.
     void movePointerAway();
+    // Wheel notches at the pointer: positive away from the user (up), negative towards.
+    void wheel(int notches);
+    // The real keyboard (XTest), by keysym name ("Shift_L", "Return", "Escape", "6"); the key
+    // goes to the window with the input focus.
+    void key(const char* keysymName, bool down);
+    void pressKey(const char* keysymName);
+    // The window that has the keyboard focus now.
+    XWindowId inputFocus() const;
 
     // The editor window's pixels, exactly get_size. Throws HostError.
     WindowImage capture();

@@ -105,15 +105,19 @@ void X11Window::HandleEvent(XEvent& event) {
       break;
     }
     case FocusOut:
-      if (event.xfocus.detail != NotifyInferior && event.xfocus.mode != NotifyGrab) {
+      // NotifyPointer only says the pointer is in us while the focus leaves PointerRoot (as it
+      // does when we take it for the entry field); the focus was never ours.
+      if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
+          event.xfocus.mode != NotifyGrab) {
         keyFocus_ = false;
         graphics_.OnFocusLost();
       }
       break;
     case DestroyNotify:
-      // The host destroyed our parent, and with it this window.
+      // The host destroyed our parent, and with it this window and our grab: no release will
+      // come, so a press under way ends now.
       windowGone_ = true;
-      grabbed_ = false;
+      if (grabbed_) LoseCapture();
       break;
     case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
     default: break;
