@@ -1,8 +1,11 @@
 // What a listener hears and sees: DELTA held with the real pointer while audio plays, and the
 // spectrum view's switches and curves, read back through the diagnostics extension and the
 // window's pixels.
+#include <algorithm>
+
 #include "e2e_fixture.h"
 #include "host/lib/main_loop.h"
+#include "window_compare.h"
 #include "x_probe.h"
 
 namespace tovik::e2e {
@@ -117,6 +120,8 @@ long curvePixels(const host::WindowImage& image) {
   return n;
 }
 
+// The pipeline is timed through the diagnostics (a capture of the window is too slow to poll
+// in a sanitizer build); the window's pixels then show what the view drew.
 TEST_F(E2eSpectrum, CurvesAppearWithinASecondOfASine) {
   Session& s = open();
   s.audio().pause(true);
@@ -125,10 +130,16 @@ TEST_F(E2eSpectrum, CurvesAppearWithinASecondOfASine) {
 
   s.audio().pause(false);
   s.audio().setSine(0.5);
-  const double start = host::MainLoop::now();
-  ASSERT_TRUE(s.waitFor([&] { return curvePixels(s.window().capture()) > 100; }, 1.0))
-      << curvePixels(s.window().capture()) << " curve pixels";
-  RecordProperty("curves_after_ms", int((host::MainLoop::now() - start) * 1000));
+  const double deadline = host::MainLoop::now() + 1.0;
+  const auto left = [&] { return std::max(0.0, deadline - host::MainLoop::now()); };
+  ASSERT_TRUE(s.waitFor([&] { return s.diagnostics().spectraComputed > 0; }, left())) << "no spectrum";
+  const std::uint64_t draws = s.diagnostics().viewDrawCount;
+  ASSERT_TRUE(s.waitFor([&] { return s.diagnostics().viewDrawCount > draws; }, left())) << "not drawn";
+  s.audio().pause(true);  // the last frame stays
+  s.run(0.1);
+  const host::WindowImage image = s.window().capture();
+  EXPECT_GT(curvePixels(image), 100);
+  EXPECT_TRUE(savePng(image, std::string(TOVIK_SCREENSHOT_DIR) + "/sine-playing.png"));
 }
 
 }  // namespace

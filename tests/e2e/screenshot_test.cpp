@@ -60,6 +60,9 @@ struct Scene {
   void (*offScreen)(tovik_ui::test::Editor&);  // the same state off-screen
 };
 
+// For the test names and messages.
+void PrintTo(const Scene& scene, std::ostream* os) { *os << scene.name; }
+
 const Scene kScenes[] = {
     {"bypass", 1.f, false, [](Session& s) { s.click(150, 657); },
      [](tovik_ui::test::Editor& e) { e.SetParam(kActive, 0.0); }},
