@@ -6,6 +6,7 @@
 
 #include "e2e_fixture.h"
 #include "gallery.h"
+#include "host/lib/main_loop.h"
 #include "window_compare.h"
 
 namespace tovik::e2e {
@@ -18,38 +19,49 @@ using tovik_ui::test::kGalleryPixelFraction;
 
 constexpr double kPastDoubleClick = 0.45;
 
+using Compare = std::function<ImageDifference(const host::WindowImage&)>;
+
+bool matches(const ImageDifference& d) {
+  return d.sameSize && d.differingPixels <= long(kGalleryPixelFraction * double(d.totalPixels));
+}
+
 class E2eScreenshot : public E2eTest {
  protected:
-  // Opens the editor without audio, lets `act` drive it, moves the pointer off it and waits for
-  // the frames to settle; then the window's pixels, also saved as <name>.png.
-  host::WindowImage shoot(const char* name, host::EditorWindowOptions options,
-                          const std::function<void(Session&)>& act) {
+  // Opens the editor without audio, lets `act` drive it and moves the pointer off it; then
+  // looks at the window until its pixels match (frames come at their own pace on a busy
+  // machine), bounded. The last look is saved as <name>.png and judged.
+  void expectWindowMatches(const char* name, host::EditorWindowOptions options,
+                           const std::function<void(Session&)>& act, const Compare& compare) {
     Session& s = open(options);
     s.audio().pause(true);
     s.window().movePointerAway();
-    s.run(0.2);
+    s.run(0.1);
     if (act) act(s);
     s.window().movePointerAway();
-    s.run(0.4);
-    host::WindowImage image = s.window().capture();
+    host::WindowImage image;
+    ImageDifference d;
+    double nextLook = 0.0;
+    s.waitFor([&] {
+      if (host::MainLoop::now() < nextLook) return false;
+      image = s.window().capture();
+      d = compare(image);
+      nextLook = host::MainLoop::now() + 0.1;
+      return matches(d);
+    });
     const std::string path = std::string(TOVIK_SCREENSHOT_DIR) + "/" + name + ".png";
     EXPECT_TRUE(savePng(image, path)) << path;
-    return image;
-  }
-
-  static void expectMatch(const ImageDifference& d, const std::string& what) {
-    ASSERT_TRUE(d.sameSize) << what;
-    EXPECT_LE(d.differingPixels, long(kGalleryPixelFraction * double(d.totalPixels)))
-        << what << ": " << d.differingPixels << " of " << d.totalPixels
-        << " pixels differ, the largest channel difference is " << d.largestChannelDifference;
+    ASSERT_TRUE(d.sameSize) << name;
+    EXPECT_TRUE(matches(d)) << name << ": " << d.differingPixels << " of " << d.totalPixels
+                            << " pixels differ, the largest channel difference is "
+                            << d.largestChannelDifference;
   }
 };
 
 TEST_F(E2eScreenshot, AFreshEditorEqualsTheGoldenImage) {
-  const host::WindowImage image = shoot("waiting-for-audio", {}, {});
-  expectMatch(compareWithPng(image, std::string(TOVIK_GALLERY_DIR) + "/waiting-for-audio.png",
-                             kGalleryChannelTolerance),
-              "waiting-for-audio.png");
+  const std::string golden = std::string(TOVIK_GALLERY_DIR) + "/waiting-for-audio.png";
+  expectWindowMatches("waiting-for-audio", {}, {}, [&](const host::WindowImage& image) {
+    return compareWithPng(image, golden, kGalleryChannelTolerance);
+  });
 }
 
 struct Scene {
@@ -96,11 +108,6 @@ class E2eScreenshotScene : public E2eScreenshot, public ::testing::WithParamInte
 
 TEST_P(E2eScreenshotScene, EqualsTheOffScreenRender) {
   const Scene& scene = GetParam();
-  host::EditorWindowOptions options;
-  options.argbVisual = scene.argb;
-  const host::WindowImage image =
-      shoot(scene.name, options, scene.act != nullptr ? std::function<void(Session&)>(scene.act) : nullptr);
-
   tovik_ui::test::Editor offScreen(scene.drawScale);
   if (scene.offScreen != nullptr) scene.offScreen(offScreen);
   offScreen.Render();
@@ -109,7 +116,14 @@ TEST_P(E2eScreenshotScene, EqualsTheOffScreenRender) {
   const int stride = h > 1 ? int(reinterpret_cast<const unsigned char*>(offScreen.Row(1)) -
                                  reinterpret_cast<const unsigned char*>(rows))
                            : w * 4;
-  expectMatch(compareImage(image, rows, w, h, stride, kGalleryChannelTolerance), scene.name);
+
+  host::EditorWindowOptions options;
+  options.argbVisual = scene.argb;
+  expectWindowMatches(scene.name, options,
+                      scene.act != nullptr ? std::function<void(Session&)>(scene.act) : nullptr,
+                      [&](const host::WindowImage& image) {
+                        return compareImage(image, rows, w, h, stride, kGalleryChannelTolerance);
+                      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, E2eScreenshotScene, ::testing::ValuesIn(kScenes),
