@@ -11,6 +11,8 @@ Checked:
   session it saves holds Drive 12 dB in its own parameter values and in the plug-in's state;
 - closed (from the menu, or by the window's close button as a window manager sends it) and
   opened again, the editor shows the same picture;
+- DRIVE's value clicked, 6 typed, Enter: Qtractor holds Drive 6 dB (the field keeps the
+  keyboard it takes from Qtractor's window);
 - Drive set back to 0 in Qtractor's own parameter form while it plays reaches the plug-in
   and its editor (the picture is the fresh editor's again) and Qtractor's saved session;
 - dragging the editor's resize grip makes Qtractor's window follow it; resizing Qtractor's
@@ -35,7 +37,7 @@ import session_file
 import x_screen
 from headless_daw import RATE, Failure, HeadlessQtractor, check_plugin_log, test_main, wait_for
 
-TOOLS = ("qtractor", "jackd", "jack_lsp", "Xvfb", "xdotool")
+TOOLS = ("qtractor", "jackd", "jack_lsp", "jack_transport", "Xvfb", "xdotool")
 GOLDEN = Path(__file__).resolve().parents[2] / "docs" / "editor" / "waiting-for-audio.png"
 
 SCREEN = (3200, 1200)  # room beside Qtractor's main window for the editor at every size
@@ -52,9 +54,11 @@ PLUGIN_TITLE = f"Tovik - {TRACK}"
 DRIVE = (700, 405)
 DRIVE_AREA = (580, 280, 820, 605)  # what DRIVE draws: face, arc and value
 DRIVE_UP = 364  # from 0 dB: 12 dB
+DRIVE_VALUE = (700, 563)  # a click there opens an entry field for the value
+DRIVE_FIELD = (600, 550, 800, 575)  # the open field is white there
 METER_AREA = (1090, 27, 1330, 45)
 SPECTRUM_BOTTOM = 278  # the spectrum moves while Qtractor plays
-FORM_DRIVE = (120, 71)  # in Qtractor's parameter form: Drive's slider, left of 12 dB
+FORM_DRIVE = (120, 71)  # in Qtractor's parameter form: Drive's slider, left of 6 dB
 GRIP = (1387, 687)
 
 X_POLL = 0.1  # X queries are cheap; JACK's clients are not involved
@@ -258,6 +262,20 @@ def run(args, workdir):
         test.wait_picture(editor, "the reopened editor to look as before",
                           lambda p: x_screen.matches(p, driven))
 
+        # A value typed into DRIVE's entry field, with the first click after opening: the
+        # keyboard focus goes from Qtractor's window to the editor's field.
+        screen.xdotool("mousemove", editor.x + DRIVE_VALUE[0], editor.y + DRIVE_VALUE[1],
+                       "click", 1)
+        left, top, right, bottom = DRIVE_FIELD
+        test.wait_picture(editor, "DRIVE's entry field to open",
+                          lambda p: p[top:bottom, left:right].mean() > 200)
+        screen.xdotool("type", "6")  # takes every word after it as text
+        screen.xdotool("key", "Return", "mousemove", *REST)
+        param, drive = wait_for("Qtractor to hold Drive 6 dB (0.25 of its range)",
+                                lambda: test.saved_drive(session, want=0.25), 10, X_POLL)
+        if abs(drive - 6) > 1e-9:
+            raise Failure(f"Qtractor holds Drive {param}, the plug-in's state {drive} dB")
+
         # Drive set in Qtractor's parameter form while it plays (it sends a change to the
         # plug-in with the next block it processes): the editor follows.
         form = test.open_form()
@@ -318,8 +336,8 @@ def run(args, workdir):
         daw.quit()
     check_plugin_log(workdir)
     print("Qtractor embedded the editor at 1400 x 700, drawn as its off-screen render; "
-          "Drive 12 dB from the editor reached Qtractor, Drive 0 from Qtractor's form the "
-          f"editor; resized: {'; '.join(sizes)}; "
+          "Drive 12 dB dragged and 6 dB typed in the editor reached Qtractor, Drive 0 from "
+          f"Qtractor's form the editor; resized: {'; '.join(sizes)}; "
           f"whole run {time.monotonic() - started:.1f} s")
 
 

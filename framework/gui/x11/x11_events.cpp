@@ -105,8 +105,9 @@ void X11Window::HandleEvent(XEvent& event) {
       break;
     }
     case FocusOut:
-      // NotifyPointer only says the pointer is in us while the focus leaves PointerRoot (as it
-      // does when we take it for the entry field); the focus was never ours.
+      // NotifyPointer only says the pointer is in us while the focus leaves PointerRoot or a
+      // window above ours, such as the host's (as it does when we take it for the entry
+      // field); the focus was never ours.
       if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
           event.xfocus.mode != NotifyGrab) {
         keyFocus_ = false;
