@@ -5,6 +5,7 @@
   playback ports and plays the loop through the plug-in: a recording of its ports is not
   silent; closing the window (WM_DELETE_WINDOW, as a window manager's close button sends it)
   ends the tool with status 0, and the state it saves equals the settings given;
+- a file at another rate than JACK's is resampled, and the tool says so;
 - with neither JACK nor ALSA it plays paced by the clock and says so once on stderr;
 - --no-audio opens no JACK client; SIGTERM ends the tool as closing does, state saved;
 - a bad command line fails at once with one line and status 2.
@@ -162,12 +163,28 @@ def jack_plays_and_saves_state(s):
     print(f"jack: RMS {rms:.3f} over {frames.shape[0]} frames, window {size}, state as set")
 
 
-def paced_says_so_once(s):
-    env = s.env(jack=False)
+def mono_clip(s):
+    """A second of a 440 Hz sine, mono, at 44.1 kHz (JACK runs at 48 kHz here)."""
     clip = s.dir / "mono.wav"
     t = np.arange(44100) / 44100
     audio.write_wav(clip, 44100, (0.5 * np.sin(2 * np.pi * 440 * t))[:, None])
-    proc = s.editor("paced", [str(clip)], env)
+    return clip
+
+
+def jack_resamples_another_rate(s):
+    env = s.env()
+    proc = s.editor("resample", [str(mono_clip(s))], env)
+    s.close_window(proc, "resample", env)
+    s.wait_exit(proc, "resample")
+    out, _ = s.output("resample")
+    if "is 44100 Hz, the output runs at 48000 Hz: resampled" not in out:
+        raise Failure(f"a 44.1 kHz file on a 48 kHz JACK server: no word of resampling: {out.strip()}")
+    print("resample: said so")
+
+
+def paced_says_so_once(s):
+    env = s.env(jack=False)
+    proc = s.editor("paced", [str(mono_clip(s))], env)
     s.close_window(proc, "paced", env)
     s.wait_exit(proc, "paced")
     out, err = s.output("paced")
@@ -225,8 +242,8 @@ def main():
         workdir = Path(tmp)
         try:
             with Session(args, workdir) as s:
-                for check in (bad_command_lines, jack_plays_and_saves_state, paced_says_so_once,
-                              no_audio_and_sigterm):
+                for check in (bad_command_lines, jack_plays_and_saves_state, jack_resamples_another_rate,
+                              paced_says_so_once, no_audio_and_sigterm):
                     check(s)
         except Failure as e:
             print(f"FAILED: {e}", file=sys.stderr)
