@@ -52,28 +52,32 @@ static int capture(Display* d, Window root, int x, int y, int w, int h, const ch
   /* Written beside the target and renamed, so a reader never sees half a file. */
   size_t length = strlen(path);
   char* temp = malloc(length + 5);
-  if (temp == NULL) return fail("out of memory");
-  memcpy(temp, path, length);
-  memcpy(temp + length, ".tmp", 5);
-  FILE* f = fopen(temp, "wb");
-  int ok = f != NULL;
+  unsigned char* row = malloc((size_t)w * 3);
+  FILE* f = NULL;
+  int ok = temp != NULL && row != NULL;
+  if (ok) {
+    memcpy(temp, path, length);
+    memcpy(temp + length, ".tmp", 5);
+    f = fopen(temp, "wb");
+    ok = f != NULL;
+  }
   if (ok) {
     fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (int row = 0; row < h && ok; ++row) {
-      for (int col = 0; col < w; ++col) {
-        unsigned long pixel = XGetPixel(image, col, row);
-        unsigned char rgb[3] = {(unsigned char)((pixel & image->red_mask) >> 16),
-                                (unsigned char)((pixel & image->green_mask) >> 8),
-                                (unsigned char)(pixel & image->blue_mask)};
-        fwrite(rgb, 1, 3, f);
+    for (int r = 0; r < h && ok; ++r) {
+      for (int c = 0; c < w; ++c) {
+        unsigned long pixel = XGetPixel(image, c, r);
+        row[3 * c] = (unsigned char)((pixel & image->red_mask) >> 16);
+        row[3 * c + 1] = (unsigned char)((pixel & image->green_mask) >> 8);
+        row[3 * c + 2] = (unsigned char)(pixel & image->blue_mask);
       }
-      ok = !ferror(f);
+      ok = fwrite(row, 3, (size_t)w, f) == (size_t)w;
     }
     ok = (fclose(f) == 0) && ok;
+    if (ok) ok = rename(temp, path) == 0;
+    if (!ok) remove(temp);
   }
   XDestroyImage(image);
-  if (ok) ok = rename(temp, path) == 0;
-  if (!ok) remove(temp);
+  free(row);
   free(temp);
   return ok ? 0 : fail("cannot write the capture");
 }
