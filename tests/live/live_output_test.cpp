@@ -9,6 +9,7 @@
 
 #include "host/cli/demo_signal.h"
 #include "host/cli/live_player.h"
+#include "host/lib/audio_output/alsa_output.h"
 #include "host/lib/audio_output/choose_output.h"
 #include "host/lib/audio_output/paced_output.h"
 #include "host/lib/plugin_instance.h"
@@ -141,6 +142,26 @@ TEST(ResampleLinear, KeepsARampARampAtTheNewRate) {
         for (std::size_t i = 0; i < out.frames(); i += 97)
             ASSERT_NEAR(out.channels[1][i], double(i) / c.to, 1e-9) << c.from << " -> " << c.to << " at " << i;
     }
+}
+
+// ALSA's null device takes what the output thread writes: the ALSA back-end's own path, at
+// the asked rate, without a sound card.
+TEST(AlsaOutput, FeedsTheNullDevice) {
+    std::string why;
+    auto output = host::openAlsaOutput("null", 44100.0, why);
+    ASSERT_NE(output, nullptr) << why;
+    EXPECT_STREQ(output->kind(), "ALSA");
+    EXPECT_EQ(output->sampleRate(), 44100.0);
+    EXPECT_GT(output->maxFrames(), 0u);
+    EXPECT_NE(output->describe().find("device null"), std::string::npos) << output->describe();
+    CountingSource source;
+    output->start(source);
+    EXPECT_TRUE(waitFor([&] { return source.frames() >= 4410; }, 20.0));
+    output->stop();
+    EXPECT_EQ(source.frames() % output->maxFrames(), 0u);
+
+    EXPECT_EQ(host::openAlsaOutput("tovik-no-such-device", 44100.0, why), nullptr);
+    EXPECT_FALSE(why.empty());
 }
 
 // Neither a JACK server nor an ALSA configuration: the clock, at the asked rate, and a notice.
