@@ -7,15 +7,14 @@
 #include "framework/gui/png_writer.h"
 #include "host/cli/audio_file.h"
 #include "host/cli/render.h"
-#include "host/lib/editor_window.h"
+#include "host/lib/platform_editor_window.h"
+#ifndef _WIN32
 #include "host/lib/x_server.h"
+#endif
 
 namespace tovik::cli {
 namespace {
 
-// The private server's screen holds the largest editor at the screen scale, with a margin for
-// the pointer to rest outside it.
-int screenSide(double need) { return static_cast<int>(std::ceil(need)) + 64; }
 
 constexpr double kSettleSeconds = 0.5;    // frames drawn and presented after the last change
 constexpr double kTooltipWait = 1.0;      // past the tooltip delay, with frames to show it
@@ -66,6 +65,32 @@ private:
     std::vector<double*> inPtrs_, outPtrs_;
 };
 
+#ifdef _WIN32
+// Windows always has its desktop (under Wine, Wine's display).
+struct ScreenForRun {
+    explicit ScreenForRun(double /*screenScale*/) {}
+    void describe(std::ostream&) const {}
+};
+#else
+// The private server's screen holds the largest editor at the screen scale, with a margin for
+// the pointer to rest outside it.
+int screenSide(double need) { return static_cast<int>(std::ceil(need)) + 64; }
+
+// DISPLAY, or a private virtual X server for the run when it is unset.
+struct ScreenForRun {
+    explicit ScreenForRun(double screenScale) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            server = std::make_unique<host::PrivateXServer>(screenSide(1400 * 1.5 * screenScale),
+                                                            screenSide(700 * 1.5 * screenScale));
+    }
+    void describe(std::ostream& out) const {
+        if (server) out << " (private X server " << server->display() << ")";
+    }
+    std::unique_ptr<host::PrivateXServer> server;
+};
+#endif
+
 int toPixels(double units, double scale) { return static_cast<int>(std::floor(units * scale)); }
 
 }  // namespace
@@ -78,11 +103,7 @@ void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPat
     if (!cmd.stateIn.empty()) state = readBytes(cmd.stateIn);
 
     const double screenScale = cmd.screenScale.value_or(1.0);
-    std::unique_ptr<host::PrivateXServer> server;
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        server = std::make_unique<host::PrivateXServer>(screenSide(1400 * 1.5 * screenScale),
-                                                        screenSide(700 * 1.5 * screenScale));
+    const ScreenForRun screen(screenScale);
 
     const host::PluginModule module(pluginPath);
     host::HostConfig config;
@@ -101,7 +122,7 @@ void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPat
 
     host::EditorWindowOptions options;
     if (cmd.screenScale) options.screenScale = *cmd.screenScale;
-    auto window = std::make_unique<host::EditorWindow>(plugin, options);
+    auto window = std::make_unique<host::PlatformEditorWindow>(plugin, options);
     if (cmd.scale) {
         const double s = *cmd.scale * screenScale;
         window->requestSize(static_cast<std::uint32_t>(std::lround(1400 * s)),
@@ -141,7 +162,7 @@ void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPat
                        image.height, image.width * 4, &error))
         throw host::HostError(error.empty() ? "cannot write '" + cmd.output + "'" : error);
     out << "wrote " << cmd.output << ": " << image.width << " x " << image.height << " pixels";
-    if (server) out << " (private X server " << server->display() << ")";
+    screen.describe(out);
     out << "\n";
 }
 
