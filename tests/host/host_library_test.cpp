@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <thread>
 #include <vector>
 
 #include "host/lib/plugin_instance.h"
@@ -235,6 +236,26 @@ TEST(HostLibrary, EventListsKeepOrderAndRawRecords) {
     EXPECT_EQ(out.events()[0].paramId, 3u);
     EXPECT_EQ(out.events()[1].value, 0.75);
     EXPECT_EQ(out.refused(), 1u);
+}
+
+// The plug-in closing its editor (gui closed, or request_hide) reaches the host's window on
+// the main thread; from another thread it is only recorded.
+TEST(HostLibrary, ThePlugInAskingToCloseReachesTheCloseHandler) {
+    Host host(HostConfig{});
+    const clap_host_t* h = host.clap();
+    const auto* gui = static_cast<const clap_host_gui_t*>(h->get_extension(h, CLAP_EXT_GUI));
+    ASSERT_NE(gui, nullptr);
+    int closes = 0;
+    EXPECT_FALSE(gui->request_hide(h));  // no window to close yet
+    host.setCloseHandler([&] { ++closes; });
+    gui->closed(h, false);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(gui->request_hide(h));
+    EXPECT_EQ(closes, 2);
+    std::thread([&] { gui->closed(h, true); }).join();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(host.calls().guiClosed, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.calls().guiHideRequests, 2);
 }
 
 TEST(HostLibrary, LoadingFailuresAreOneLineErrors) {
