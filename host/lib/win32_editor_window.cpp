@@ -9,7 +9,6 @@ namespace tovik::host {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TovikHostEditorWindow";
-constexpr int kOrigin = 16;  // the window's corner on the screen, off the edge
 
 double steadyNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -49,7 +48,7 @@ Win32EditorWindow::Win32EditorWindow(PluginInstance& plugin, EditorWindowOptions
     const std::string title =
         plugin.descriptor() && plugin.descriptor()->name ? plugin.descriptor()->name : "editor";
     const std::wstring wideTitle(title.begin(), title.end());
-    window_ = CreateWindowExW(0, kClassName, wideTitle.c_str(), WS_POPUP | WS_CLIPCHILDREN, kOrigin, kOrigin,
+    window_ = CreateWindowExW(0, kClassName, wideTitle.c_str(), WS_POPUP | WS_CLIPCHILDREN, options.x, options.y,
                               int(std::max(width_, 1u)), int(std::max(height_, 1u)), nullptr, nullptr,
                               thisModule(), nullptr);
     if (window_ == nullptr) {

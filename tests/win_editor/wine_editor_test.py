@@ -10,11 +10,12 @@ usage: wine_editor_test.py --wine WINE --probe editor_probe.exe --plugin Tovik.c
 """
 import argparse
 import ctypes
-import os
 import selectors
 import subprocess
 import sys
 import time
+
+from wine_env import start_xvfb, wine_environment
 
 SCREEN = (2560, 1600)
 START_TIMEOUT = 180.0  # a fresh Wine prefix is created on first use
@@ -61,8 +62,7 @@ class Probe:
     """editor_probe.exe under Wine: one command line in, one answer line out."""
 
     def __init__(self, args, display):
-        env = dict(os.environ, DISPLAY=display, WINEPREFIX=args.prefix, WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env = wine_environment(display, args.prefix)
         self.proc = subprocess.Popen([args.wine, args.probe, args.plugin], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.selector = selectors.DefaultSelector()
@@ -117,19 +117,6 @@ def wait_until(what, condition, timeout=CONDITION_TIMEOUT):
             raise AssertionError(what)
 
 
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                               "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as r:
-        number = r.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number
-
-
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -137,7 +124,7 @@ def check(condition, message):
 
 
 def run(args):
-    server, display = start_xvfb()
+    server, display = start_xvfb(*SCREEN)
     probe = None
     pointer = None
     try:

@@ -16,6 +16,8 @@ import sys
 
 from PIL import Image, ImageChops
 
+from wine_env import start_xvfb, wine_environment
+
 CHANNEL_TOLERANCE = 8
 PIXEL_FRACTION = 0.001
 RUN_TIMEOUT = 240  # a fresh Wine prefix is created on first use
@@ -24,19 +26,6 @@ RUN_TIMEOUT = 240  # a fresh Wine prefix is created on first use
 def windows_path(path):
     """Wine's Z: drive is the Linux root."""
     return "Z:" + os.path.abspath(path)
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2200x1200x24", "-nolisten",
-                               "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as r:
-        number = r.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number
 
 
 def differing_pixels(a, b):
@@ -55,10 +44,9 @@ def main():
 
     if os.path.exists(args.out):
         os.remove(args.out)
-    server, display = start_xvfb()
+    server, display = start_xvfb(2200, 1200)
     try:
-        env = dict(os.environ, DISPLAY=display, WINEPREFIX=args.prefix, WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        env = wine_environment(display, args.prefix)
         run = subprocess.run([args.wine, args.tool, "snapshot", windows_path(args.out), "--plugin",
                               windows_path(args.plugin)], env=env, capture_output=True, text=True,
                              timeout=RUN_TIMEOUT)
