@@ -5,6 +5,7 @@
 //   param <id>   ->  param <id> <value>                    the host's view of a parameter
 //   size         ->  size <get_size w> <h> <window w> <h>  the editor's and our window's size
 //   delta        ->  delta <output rms / input rms>        a sine through the plug-in, now
+//   reopen       ->  reopen <0|1> <editor window or 0>     gui hide then show, as hosts do
 //   quit
 //
 // At start it prints "ready <x> <y> <w> <h>": the editor's screen origin and size.
@@ -125,6 +126,11 @@ int run(const std::string& pluginPath) {
                 RECT r{};
                 GetClientRect(window.topLevel(), &r);
                 std::cout << "size " << w << ' ' << h << ' ' << r.right << ' ' << r.bottom << std::endl;
+            } else if (command == "reopen") {
+                window.gui().hide(plugin.clap());
+                const bool shown = window.gui().show(plugin.clap());
+                window.run(0.1);
+                std::cout << "reopen " << shown << ' ' << (window.editorChild() != nullptr) << std::endl;
             } else if (command == "delta") {
                 std::cout << "delta " << sine.ratio() << std::endl;
             } else {

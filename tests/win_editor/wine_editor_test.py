@@ -4,7 +4,8 @@
 A private Xvfb runs Wine; editor_probe.exe (our host, cross-built) opens the Windows Tovik.clap's
 editor in its own window and answers questions on a pipe. This side moves the X pointer with
 XTest, as a user's mouse would: drag the DRIVE knob, hold DELTA, drag the resize grip, and checks
-what the host sees: parameter values, the audio of a held DELTA, get_size and the window size.
+what the host sees: parameter values, the audio of a held DELTA, get_size and the window size,
+and that the editor opens again after gui hide and show at the scale it had.
 
 usage: wine_editor_test.py --wine WINE --probe editor_probe.exe --plugin Tovik.clap --prefix DIR
 """
@@ -177,6 +178,10 @@ def run(args):
         gw, gh, ww, wh = size
         check(1660 <= gw <= 1700 and abs(gw - 2 * gh) <= 1, f"get_size after the grip drag: {gw} x {gh}")
         check((ww, wh) == (gw, gh), f"the host's window followed: {ww} x {wh}")
+
+        # Hidden and shown again (a new window of a class registered anew), at the same scale.
+        check(probe.ask("reopen")[1:3] == ["1", "1"], "hide and show open a new editor window")
+        check(probe.size()[0:2] == (gw, gh), "the reopened editor keeps the grip's scale")
         print("passed")
         return 0
     finally:
