@@ -3,7 +3,8 @@
 # The Windows tovik.exe and Tovik.clap under Wine, checked against the Linux build of the same
 # tree. Set by CTest: TOVIK_WINE (the wine64 loader), WINEPREFIX (a prefix in the build folder),
 # TOVIK_WIN_TOOL, TOVIK_LINUX_TOOL (each beside its Tovik.clap), TOVIK_WORK (a scratch folder),
-# TOVIK_TOLERANCE (largest sample difference allowed), TOVIK_COMPARE (wav_compare.py).
+# TOVIK_TOLERANCE (largest sample difference allowed), TOVIK_PYTHON and TOVIK_COMPARE
+# (wav_compare.py).
 set -euo pipefail
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 mode=$1
@@ -35,8 +36,9 @@ case $mode in
   info)
     win info >win.txt
     lin info >linux.txt
-    # Same plug-in, same parameters; only the editor's window API and the file path may differ.
-    filter() { grep -Ev 'x11|win32|\.clap' "$1"; }
+    # Same plug-in, same parameters; only the editor's window API and the file path may differ
+    # (and Windows ends its lines with CR LF).
+    filter() { tr -d '\r' <"$1" | grep -Ev 'x11|win32|\.clap'; }
     diff <(filter linux.txt) <(filter win.txt)
     grep -q "Tovik" win.txt
     ;;
@@ -48,7 +50,7 @@ case $mode in
       lin render demo/input.wav "linux-$i.wav" --format f64 $s
       # shellcheck disable=SC2086
       win render demo/input.wav "win-$i.wav" --format f64 $s
-      python3 "$TOVIK_COMPARE" "linux-$i.wav" "win-$i.wav" "$TOVIK_TOLERANCE" "setting $i [${s:-defaults}]"
+      "$TOVIK_PYTHON" "$TOVIK_COMPARE" "linux-$i.wav" "win-$i.wav" "$TOVIK_TOLERANCE" "setting $i [${s:-defaults}]"
       i=$((i + 1))
     done
     ;;
@@ -63,9 +65,9 @@ case $mode in
     # A state saved under Windows restores the same sound, there and on Linux.
     win render demo/input.wav win-restored.wav --format f64 --state linux.state
     lin render demo/input.wav linux-restored.wav --format f64 --state win.state
-    python3 "$TOVIK_COMPARE" win-set.wav win-restored.wav 0 "Windows: saved, then restored"
-    python3 "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
-    python3 "$TOVIK_COMPARE" linux-set.wav win-restored.wav "$TOVIK_TOLERANCE" "Windows against Linux"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" win-set.wav win-restored.wav 0 "Windows: saved, then restored"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-restored.wav "$TOVIK_TOLERANCE" "Windows against Linux"
     ;;
   *)
     echo "unknown mode $mode" >&2
