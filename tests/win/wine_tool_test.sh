@@ -62,12 +62,14 @@ case $mode in
     # shellcheck disable=SC2086
     lin render demo/input.wav linux-set.wav --format f64 $s --save-state linux.state
     cmp win.state linux.state  # one state format on both systems
-    # A state saved under Windows restores the same sound, there and on Linux.
-    win render demo/input.wav win-restored.wav --format f64 --state linux.state
+    # A state saved under Windows restores the same sound, there and on Linux. The Windows
+    # render replaces its earlier output file (Windows' rename does not replace by itself).
+    cp win-set.wav win-first.wav
+    win render demo/input.wav win-set.wav --format f64 --state linux.state
     lin render demo/input.wav linux-restored.wav --format f64 --state win.state
-    "$TOVIK_PYTHON" "$TOVIK_COMPARE" win-set.wav win-restored.wav 0 "Windows: saved, then restored"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" win-first.wav win-set.wav 0 "Windows: saved, then restored over the file"
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
-    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-restored.wav "$TOVIK_TOLERANCE" "Windows against Linux"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-set.wav "$TOVIK_TOLERANCE" "Windows against Linux"
     ;;
   *)
     echo "unknown mode $mode" >&2
