@@ -1,4 +1,5 @@
 #include "host/lib/editor_window.h"
+#include "host/lib/editor_size.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -116,13 +117,9 @@ void EditorWindow::followSize(std::uint32_t width, std::uint32_t height) {
 }
 
 std::pair<std::uint32_t, std::uint32_t> EditorWindow::requestSize(std::uint32_t width, std::uint32_t height) {
-    std::uint32_t w = width, h = height;
-    if (gui_->adjust_size) gui_->adjust_size(plugin_.clap(), &w, &h);
-    gui_->set_size(plugin_.clap(), w, h);
-    std::uint32_t gw = w, gh = h;
-    gui_->get_size(plugin_.clap(), &gw, &gh);
-    followSize(gw, gh);
-    return {w, h};
+    const EditorSize size = negotiateEditorSize(*gui_, plugin_.clap(), width, height);
+    followSize(size.width, size.height);
+    return {size.adjustedWidth, size.adjustedHeight};
 }
 
 void EditorWindow::processOwnEvents() {

@@ -1,15 +1,15 @@
 #include "host/lib/main_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
+#include "framework/steady_clock.h"
 #include "host/lib/fd_wait.h"
 
 namespace tovik::host {
 
 double MainLoop::now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return steadySeconds();
 }
 
 double MainLoop::fireDueTimers(double t) {

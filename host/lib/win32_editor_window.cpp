@@ -1,7 +1,7 @@
 #include "host/lib/win32_editor_window.h"
+#include "host/lib/editor_size.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -9,10 +9,6 @@ namespace tovik::host {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TovikHostEditorWindow";
-
-double steadyNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 HINSTANCE thisModule() { return GetModuleHandleW(nullptr); }
 
@@ -95,19 +91,15 @@ void Win32EditorWindow::followSize(std::uint32_t width, std::uint32_t height) {
 }
 
 std::pair<std::uint32_t, std::uint32_t> Win32EditorWindow::requestSize(std::uint32_t width, std::uint32_t height) {
-    std::uint32_t w = width, h = height;
-    if (gui_->adjust_size) gui_->adjust_size(plugin_.clap(), &w, &h);
-    gui_->set_size(plugin_.clap(), w, h);
-    std::uint32_t gw = w, gh = h;
-    gui_->get_size(plugin_.clap(), &gw, &gh);
-    followSize(gw, gh);
-    return {w, h};
+    const EditorSize size = negotiateEditorSize(*gui_, plugin_.clap(), width, height);
+    followSize(size.width, size.height);
+    return {size.adjustedWidth, size.adjustedHeight};
 }
 
 void Win32EditorWindow::run(double seconds, const std::function<double(double)>& work) {
-    const double until = steadyNow() + seconds;
+    const double until = MainLoop::now() + seconds;
     for (;;) {
-        double t = steadyNow();
+        double t = MainLoop::now();
         if (t >= until) break;
         double next = until;
         if (work) next = std::min(next, work(t));
@@ -117,15 +109,15 @@ void Win32EditorWindow::run(double seconds, const std::function<double(double)>&
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        t = steadyNow();
+        t = MainLoop::now();
         const double wait = std::clamp(next - t, 0.0, 0.01);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::ceil(wait * 1000.0)), QS_ALLINPUT);
     }
 }
 
 bool Win32EditorWindow::runUntil(const std::function<bool()>& stop, double seconds) {
-    const double until = steadyNow() + seconds;
-    while (!stop() && steadyNow() < until) run(0.005);
+    const double until = MainLoop::now() + seconds;
+    while (!stop() && MainLoop::now() < until) run(0.005);
     return stop();
 }
 
