@@ -247,6 +247,59 @@ EditorCommand parseEditor(OptionReader& reader) {
     return cmd;
 }
 
+MeasureCommand parseMeasure(OptionReader& reader) {
+    MeasureCommand cmd;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (!isOption) {
+            throw UsageError("'measure' takes no file argument ('" + std::string(arg) + "')");
+        } else if (arg == "--set") {
+            cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
+        } else if (arg == "--state") {
+            cmd.stateIn = reader.value(arg);
+        } else if (arg == "--freq") {
+            cmd.frequency = parseNumber(reader.value(arg), "--freq");
+        } else if (arg == "--level") {
+            const double level = parseNumber(reader.value(arg), "--level");
+            if (level < kMinMeasureLevel || level > kMaxMeasureLevel)
+                throw UsageError("--level must be between " + std::to_string(int(kMinMeasureLevel)) + " and " +
+                                 std::to_string(int(kMaxMeasureLevel)) + " dBFS");
+            cmd.level = level;
+        } else if (arg == "--rate") {
+            const auto rate = parseUnsigned(reader.value(arg), "--rate");
+            if (rate < kMinMeasureRate || rate > kMaxMeasureRate)
+                throw UsageError("--rate must be between " + std::to_string(kMinMeasureRate) + " and " +
+                                 std::to_string(kMaxMeasureRate) + " Hz");
+            cmd.sampleRate = static_cast<int>(rate);
+        } else if (arg == "--sweep") {
+            const std::string kind = reader.value(arg);
+            if (kind == "level")
+                cmd.sweep = MeasureSweep::Level;
+            else if (kind == "freq")
+                cmd.sweep = MeasureSweep::Freq;
+            else
+                throw UsageError("--sweep must be level or freq, not '" + kind + "'");
+        } else if (arg == "--json") {
+            reader.noValue(arg);
+            cmd.json = true;
+        } else if (arg == "--plugin") {
+            cmd.pluginPath = reader.value(arg);
+        } else {
+            unknownOption("measure", arg);
+        }
+    }
+    const double hz = std::round(cmd.frequency.value_or(kDefaultMeasureFrequency));
+    if (!(hz >= 1.0) || hz >= 0.5 * cmd.sampleRate)
+        throw UsageError("--freq must be at least 1 Hz and below half the rate (" +
+                         std::to_string(cmd.sampleRate / 2) + " Hz)");
+    if (cmd.sweep == MeasureSweep::Level && cmd.level)
+        throw UsageError("--sweep level runs its own levels (-60 to +12 dBFS); leave out --level");
+    if (cmd.sweep == MeasureSweep::Freq && cmd.frequency)
+        throw UsageError("--sweep freq runs its own frequencies (20 Hz to 20 kHz); leave out --freq");
+    return cmd;
+}
+
 DemoCommand parseDemo(OptionReader& reader) {
     DemoCommand cmd;
     bool haveDir = false;
@@ -269,7 +322,7 @@ DemoCommand parseDemo(OptionReader& reader) {
 }  // namespace
 
 Command parseArgs(std::span<const std::string> args) {
-    if (args.empty()) throw UsageError("missing command (info, render, demo, snapshot or editor); try 'tovik --help'");
+    if (args.empty()) throw UsageError("missing command (info, render, demo, snapshot, editor or measure); try 'tovik --help'");
     for (const auto& arg : args) {
         if (arg == "--") break;
         if (arg == "-h" || arg == "--help") return HelpCommand{};
@@ -282,7 +335,9 @@ Command parseArgs(std::span<const std::string> args) {
     if (command == "demo") return parseDemo(reader);
     if (command == "snapshot") return parseSnapshot(reader);
     if (command == "editor") return parseEditor(reader);
-    throw UsageError("unknown command '" + std::string(command) + "' (info, render, demo, snapshot or editor)");
+    if (command == "measure") return parseMeasure(reader);
+    throw UsageError("unknown command '" + std::string(command) +
+                     "' (info, render, demo, snapshot, editor or measure)");
 }
 
 std::optional<SampleFormat> sampleFormatFromName(std::string_view name) {
@@ -315,6 +370,8 @@ const char* usageText() {
            "               [--plugin PATH]\n"
            "  tovik editor [FILE] [--set NAME=VALUE]... [--state FILE] [--save-state FILE]\n"
            "               [--scale S] [--no-audio] [--plugin PATH]\n"
+           "  tovik measure [--set NAME=VALUE]... [--state FILE] [--freq HZ] [--level DBFS]\n"
+           "               [--rate HZ] [--sweep level|freq] [--json] [--plugin PATH]\n"
            "\n"
            "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
            "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
@@ -326,7 +383,10 @@ const char* usageText() {
            "snapshot opens the editor on DISPLAY (or a private Xvfb when DISPLAY is unset) and\n"
            "writes its window's pixels; X,Y are editor units (0..1400, 0..700).\n"
            "editor opens the editor on DISPLAY and loops FILE (or the demo signal) through the\n"
-           "plug-in live, to JACK, else ALSA, else silently; closing the window ends it.\n";
+           "plug-in live, to JACK, else ALSA, else silently; closing the window ends it.\n"
+           "measure renders sine tones (default 1000 Hz, rounded to a whole Hz, at -12 dBFS peak,\n"
+           "48000 Hz) and prints gain, THD, THD+N, harmonics, spurs, DC, peak, RMS and the latency\n"
+           "found from an impulse; --sweep level steps -60..+12 dBFS, --sweep freq 20 Hz..20 kHz.\n";
 }
 
 }  // namespace tovik::cli

@@ -73,12 +73,29 @@ struct EditorCommand {
     std::string pluginPath;
 };
 
+enum class MeasureSweep { None, Level, Freq };
+
+inline constexpr double kDefaultMeasureLevel = -12.0;  // dBFS, the tone's peak
+inline constexpr double kDefaultMeasureFrequency = 1000.0;  // Hz
+
+struct MeasureCommand {
+    std::vector<ParamAssignment> sets;
+    std::string stateIn;
+    std::optional<double> frequency;  // Hz, rounded to a whole Hz; kDefaultMeasureFrequency when not given
+    std::optional<double> level;      // dBFS; kDefaultMeasureLevel when not given
+    int sampleRate = 48000;
+    bool json = false;
+    MeasureSweep sweep = MeasureSweep::None;
+    std::string pluginPath;
+};
+
 struct DemoCommand {
     std::string outDir = "tovik-demo";
     std::string pluginPath;
 };
 
-using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand, EditorCommand>;
+using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand, EditorCommand,
+                             MeasureCommand>;
 
 // A bad command line; the message is one line meant for the user.
 struct UsageError : std::runtime_error {
@@ -88,6 +105,10 @@ struct UsageError : std::runtime_error {
 inline constexpr std::uint32_t kMaxBlockSize = 1u << 16;
 inline constexpr double kMaxSnapshotSeconds = 600.0;
 inline constexpr double kMaxScreenScale = 4.0;
+inline constexpr int kMinMeasureRate = 8000;
+inline constexpr int kMaxMeasureRate = 384000;
+inline constexpr double kMinMeasureLevel = -140.0;
+inline constexpr double kMaxMeasureLevel = 24.0;
 
 // args excludes the program name.
 Command parseArgs(std::span<const std::string> args);

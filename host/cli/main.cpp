@@ -9,6 +9,7 @@
 #include "host/cli/demo.h"
 #include "host/cli/editor.h"
 #include "host/cli/info.h"
+#include "host/cli/measure.h"
 #include "host/cli/render.h"
 #include "host/cli/self_path.h"
 #include "host/cli/snapshot.h"
@@ -54,6 +55,10 @@ int run(const std::vector<std::string>& args) {
     }
     if (const auto* editor = std::get_if<EditorCommand>(&command)) {
         runEditorCommand(*editor, pluginOrDefault(editor->pluginPath), std::cout, std::cerr);
+        return 0;
+    }
+    if (const auto* measure = std::get_if<MeasureCommand>(&command)) {
+        runMeasureCommand(*measure, pluginOrDefault(measure->pluginPath), std::cout);
         return 0;
     }
     const auto& demo = std::get<DemoCommand>(command);

@@ -1,0 +1,170 @@
+#include "host/cli/measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "host/cli/audio_file.h"
+#include "host/cli/measure_report.h"
+#include "host/cli/render.h"
+
+namespace tovik::cli {
+namespace {
+
+// A single tone settles for a full second: the plug-in's 5 Hz DC blocker (time constant 32 ms)
+// then holds less than 1e-13 of any start-up offset. In a sweep each step follows a close
+// neighbour, so half a second is enough there.
+constexpr double kToneSettleSeconds = 1.0;
+constexpr double kSweepSettleSeconds = 0.5;
+constexpr std::size_t kImpulseFrames = 4096;
+// A latency-compensated output frame depends on the input up to 24 frames later (the
+// oversampling filters' half length); the tone goes on well past that.
+constexpr std::uint64_t kTailFrames = 64;
+
+// The first tone of a render starts from silence and settles fully.
+double settleFor(const std::vector<TonePlan>& before) {
+    return before.empty() ? kToneSettleSeconds : kSweepSettleSeconds;
+}
+
+MeasureSettings settingsOf(const MeasureCommand& cmd) {
+    MeasureSettings s;
+    s.sets = cmd.sets;
+    if (!cmd.stateIn.empty()) s.state = readBytes(cmd.stateIn);
+    s.sampleRate = cmd.sampleRate;
+    return s;
+}
+
+RenderSetup renderSetup(const MeasureSettings& settings, bool raw) {
+    RenderSetup setup;
+    setup.sets = settings.sets;
+    setup.state = settings.state;
+    setup.raw = raw;
+    return setup;
+}
+
+}  // namespace
+
+TonePlan planTone(double frequency, double levelDbfs, int sampleRate, double settleSeconds) {
+    TonePlan plan;
+    const auto f = static_cast<std::uint64_t>(std::max(1.0, std::round(frequency)));
+    const auto rate = static_cast<std::uint64_t>(sampleRate);
+    const std::uint64_t g = std::gcd(f, rate);
+    const std::uint64_t period = rate / g;  // frames that hold f / g whole cycles
+    const std::uint64_t minimum = (rate + 9) / 10;
+    const std::uint64_t periods = (minimum + period - 1) / period;
+    plan.frequency = static_cast<double>(f);
+    plan.amplitude = std::pow(10.0, levelDbfs / 20.0);
+    plan.analysisFrames = periods * period;
+    plan.cycles = periods * (f / g);
+    const auto settle = static_cast<std::uint64_t>(std::ceil(settleSeconds * static_cast<double>(rate)));
+    plan.settleFrames = (settle + period - 1) / period * period;  // whole periods: no phase jump
+    plan.tailFrames = (kTailFrames + period - 1) / period * period;
+    return plan;
+}
+
+std::vector<MeasuredTone> measureTones(const host::PluginModule& module, const MeasureSettings& settings,
+                                       const std::vector<TonePlan>& tones) {
+    AudioData input;
+    input.sampleRate = settings.sampleRate;
+    input.channels.resize(1);
+    auto& x = input.channels[0];
+    std::vector<MeasuredTone> measured;
+    for (const auto& tone : tones) {
+        const std::size_t frames = tone.settleFrames + tone.analysisFrames + tone.tailFrames;
+        const std::size_t start = x.size();
+        x.resize(start + frames);
+        // The phase from whole numbers, so every analysed frame sees an exactly periodic tone.
+        const auto n = static_cast<std::uint64_t>(tone.analysisFrames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::uint64_t step = (static_cast<std::uint64_t>(tone.cycles) * i) % n;
+            x[start + i] = tone.amplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(step) /
+                                                     static_cast<double>(n));
+        }
+        measured.push_back({tone, start + tone.settleFrames, {}});
+    }
+    AudioData output;
+    renderWithPlugin(module, input, output, renderSetup(settings, false));
+    const auto& y = output.channels[0];
+    for (auto& m : measured) {
+        const std::span<const double> analysed(y.data() + m.startFrame, m.plan.analysisFrames);
+        m.figures = analyseTone(analysed, settings.sampleRate, m.plan.cycles, m.plan.amplitude);
+    }
+    return measured;
+}
+
+LatencyFigure measureLatency(const host::PluginModule& module, const MeasureSettings& settings, double amplitude) {
+    AudioData input;
+    input.sampleRate = settings.sampleRate;
+    input.channels.assign(1, std::vector<double>(kImpulseFrames, 0.0));
+    input.channels[0][0] = amplitude;
+    AudioData output;
+    const RenderResult result = renderWithPlugin(module, input, output, renderSetup(settings, true));
+    LatencyFigure latency;
+    latency.reported = result.latency;
+    const auto& y = output.channels[0];
+    const auto peak = std::max_element(y.begin(), y.end(),
+                                       [](double a, double b) { return std::abs(a) < std::abs(b); });
+    if (peak != y.end() && *peak != 0.0) latency.measured = static_cast<std::uint64_t>(peak - y.begin());
+    return latency;
+}
+
+std::vector<double> sweepLevels() {
+    std::vector<double> levels;
+    for (int db = -60; db <= 12; ++db) levels.push_back(db);
+    return levels;
+}
+
+std::vector<double> sweepFrequencies(int sampleRate) {
+    // Sixth-octave steps from 20 Hz to 20 kHz, rounded to two significant digits as a musician
+    // would name them (22, 25, 28 ... 1100, 1300 ... 18000, 20000).
+    std::vector<double> out;
+    for (int k = 0; k <= 60; ++k) {
+        const double f = 20.0 * std::pow(2.0, k / 6.0);
+        const double unit = std::pow(10.0, std::floor(std::log10(f)) - 1.0);
+        const double named = std::round(f / unit) * unit;
+        if (named < 0.5 * sampleRate && (out.empty() || named > out.back())) out.push_back(named);
+    }
+    return out;
+}
+
+void runMeasureCommand(const MeasureCommand& cmd, const std::string& pluginPath, std::ostream& out) {
+    const MeasureSettings settings = settingsOf(cmd);
+    const host::PluginModule module(pluginPath);
+    MeasureReport report;
+    report.sampleRate = cmd.sampleRate;
+    report.sets = cmd.sets;
+    report.sweep = cmd.sweep;
+    const double level = cmd.level.value_or(kDefaultMeasureLevel);
+    const double frequency = cmd.frequency.value_or(kDefaultMeasureFrequency);
+    report.latency = measureLatency(module, settings, std::pow(10.0, level / 20.0));
+
+    std::vector<TonePlan> plans;
+    switch (cmd.sweep) {
+        case MeasureSweep::None:
+            plans.push_back(planTone(frequency, level, cmd.sampleRate, kToneSettleSeconds));
+            report.tones = measureTones(module, settings, plans);
+            break;
+        case MeasureSweep::Level:
+            for (const double l : sweepLevels())
+                plans.push_back(planTone(frequency, l, cmd.sampleRate, settleFor(plans)));
+            report.tones = measureTones(module, settings, plans);
+            break;
+        case MeasureSweep::Freq: {
+            std::vector<TonePlan> small;
+            for (const double f : sweepFrequencies(cmd.sampleRate)) {
+                plans.push_back(planTone(f, level, cmd.sampleRate, settleFor(plans)));
+                small.push_back(planTone(f, kSmallSignalDbfs, cmd.sampleRate, settleFor(small)));
+            }
+            report.tones = measureTones(module, settings, plans);
+            report.smallSignal = measureTones(module, settings, small);
+            break;
+        }
+    }
+    if (cmd.json)
+        writeMeasureJson(report, out);
+    else
+        writeMeasureTable(report, out);
+}
+
+}  // namespace tovik::cli
