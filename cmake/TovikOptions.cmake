@@ -22,4 +22,9 @@ elseif(TOVIK_SANITIZE STREQUAL "thread")
 elseif(NOT TOVIK_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TOVIK_SANITIZE must be '', 'address' or 'thread'")
 endif()
+# The project version, for every target: descriptor, editor label, tool, version resource.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tovik_version.h.in ${PROJECT_BINARY_DIR}/generated/tovik_version.h @ONLY)
+target_include_directories(tovik_options INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
 include(${CMAKE_CURRENT_LIST_DIR}/TovikWindows.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TovikLinuxDeps.cmake)

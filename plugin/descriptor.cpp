@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "tovik_version.h"
+
 namespace tovik {
 namespace {
 
@@ -20,7 +22,7 @@ clap_plugin_descriptor_t* makeDescriptor() {
   d->url = "";
   d->manual_url = "";
   d->support_url = "";
-  d->version = "2.0.0";
+  d->version = kVersionText;
   d->description =
       "Tovik experimental bus saturator - hold DELTA to audition the aligned difference";
   d->features = kFeatures;

@@ -1,6 +1,7 @@
 #include "plugin/tovik.h"
 
 #include "plugin/param_table.h"
+#include "tovik_version.h"
 
 namespace tovik {
 
@@ -12,7 +13,7 @@ FrameworkConfig tovikConfig() {
   c.pluginName = "Tovik";
   c.productName = "Tovik";
   c.makerName = "Velmora";
-  c.version = 0x20000;  // 2.0.0
+  c.version = int(kVersionMajor * 65536 + kVersionMinor * 256 + kVersionPatch);
   c.uniqueId = 0x546F7669;  // 'Tovi'
   c.makerId = 0x56656C6D;   // 'Velm'
   c.latency = kLatencySamples;

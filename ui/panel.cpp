@@ -8,6 +8,7 @@
 #include "framework/steady_clock.h"
 #include "ui/draw_helpers.h"
 #include "ui/style.h"
+#include "tovik_version.h"
 
 namespace tovik_ui {
 
@@ -31,7 +32,7 @@ constexpr Caption kCaptions[] = {
     {"WARMTH + BITE", {517, 22, 895, 59}, 25.f, kColText},
     {"INPUT", {1003, 23, 1084, 49}, 14.f, kColMuted},
     {"CLIP", {1333, 25, 1373, 46}, 10.f, kColOrange},
-    {"v2.0.0  CLAP", {251, 648, 418, 675}, 11.f, kColMuted},
+    {"v" TOVIK_VERSION_TEXT "  CLAP", {251, 648, 418, 675}, 11.f, kColMuted},
     {"HOLD TO LISTEN", {600, 665, 800, 688}, 11.f, kColMuted},
 };
 

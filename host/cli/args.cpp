@@ -100,6 +100,20 @@ InfoCommand parseInfo(OptionReader& reader) {
     return cmd;
 }
 
+// `tovik --version [--plugin PATH]`: nothing else may come with it.
+VersionCommand parseVersion(OptionReader& reader) {
+    VersionCommand cmd;
+    while (!reader.done()) {
+        bool isOption = false;
+        const std::string_view arg = reader.next(isOption);
+        if (isOption && arg == "--plugin")
+            cmd.pluginPath = reader.value(arg);
+        else
+            throw UsageError("--version takes only --plugin PATH, not '" + std::string(arg) + "'");
+    }
+    return cmd;
+}
+
 RenderCommand parseRender(OptionReader& reader) {
     RenderCommand cmd;
     std::vector<std::string> files;
@@ -330,6 +344,7 @@ Command parseArgs(std::span<const std::string> args) {
     const std::string_view command = args[0];
     OptionReader reader(args.subspan(1));
     if (command == "help") return HelpCommand{};
+    if (command == "--version") return parseVersion(reader);
     if (command == "info") return parseInfo(reader);
     if (command == "render") return parseRender(reader);
     if (command == "demo") return parseDemo(reader);
@@ -360,6 +375,7 @@ const char* sampleFormatName(SampleFormat format) {
 
 const char* usageText() {
     return "usage:\n"
+           "  tovik --version [--plugin PATH]\n"
            "  tovik info [--plugin PATH]\n"
            "  tovik render IN OUT [--set NAME=VALUE]... [--at FRAME:NAME=VALUE]...\n"
            "               [--block N] [--realtime] [--raw] [--no-preroll] [--format f32|f64|s16|s24]\n"
@@ -379,7 +395,14 @@ const char* usageText() {
            "The plug-in first runs on about a second of silence so that the settings hold\n"
            "from the first frame; with --no-preroll smoothed settings glide in instead.\n"
            "The output is latency-compensated unless --raw; its sample format is the\n"
-           "input's unless --format. PATH defaults to the Tovik.clap beside this tool.\n"
+           "input's unless --format. Without --plugin, Tovik.clap is looked for where CLAP\n"
+#ifdef _WIN32
+           "hosts look: beside this tool, in each folder of CLAP_PATH (';' between them),\n"
+           "then in %LOCALAPPDATA%\\Programs\\Common\\CLAP and %COMMONPROGRAMFILES%\\CLAP.\n"
+#else
+           "hosts look: beside this tool, in each folder of CLAP_PATH (':' between them),\n"
+           "then in ~/.clap and /usr/lib/clap.\n"
+#endif
            "snapshot opens the editor on DISPLAY (or a private Xvfb when DISPLAY is unset) and\n"
            "writes its window's pixels; X,Y are editor units (0..1400, 0..700).\n"
            "editor opens the editor on DISPLAY and loops FILE (or the demo signal) through the\n"

@@ -26,8 +26,13 @@ struct TimedAssignment {
 
 struct HelpCommand {};
 
+// The tool's version, and the version and file of the plug-in it finds.
+struct VersionCommand {
+    std::string pluginPath;  // empty: searched as CLAP hosts do
+};
+
 struct InfoCommand {
-    std::string pluginPath;  // empty: the Tovik.clap beside the tool
+    std::string pluginPath;  // empty: searched as CLAP hosts do
 };
 
 struct RenderCommand {
@@ -94,8 +99,8 @@ struct DemoCommand {
     std::string pluginPath;
 };
 
-using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand, EditorCommand,
-                             MeasureCommand>;
+using Command = std::variant<HelpCommand, VersionCommand, InfoCommand, RenderCommand, DemoCommand, SnapshotCommand,
+                             EditorCommand, MeasureCommand>;
 
 // A bad command line; the message is one line meant for the user.
 struct UsageError : std::runtime_error {

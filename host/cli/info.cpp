@@ -118,6 +118,12 @@ const std::vector<const char*>& probedExtensionIds() {
     return ids;
 }
 
+void printPluginVersion(const host::PluginModule& module, std::ostream& out) {
+    for (const auto* d : module.descriptors())
+        out << "plug-in " << orNone(d->name) << " " << orNone(d->version) << " (" << orNone(d->id) << ")\n";
+    out << "file " << module.path() << "\n";
+}
+
 void printInfo(const host::PluginModule& module, std::ostream& out) {
     const auto& entry = module.entry();
     out << "file:        " << module.path() << "\n";

@@ -14,30 +14,34 @@
 #include "host/cli/self_path.h"
 #include "host/cli/snapshot.h"
 #include "host/lib/plugin_module.h"
+#include "host/lib/plugin_search.h"
+#include "tovik_version.h"
 
 namespace {
 
 constexpr int kExitError = 2;
 
-// The Tovik.clap built beside this executable, else the one installed with it.
-std::string defaultPluginPath() {
-    const auto dir = tovik::cli::executableFolder();
-#ifdef TOVIK_INSTALLED_PLUGIN
-    std::error_code ec;
-    const auto installed = (dir / TOVIK_INSTALLED_PLUGIN).lexically_normal();
-    if (!std::filesystem::exists(dir / "Tovik.clap", ec) && std::filesystem::exists(installed, ec))
-        return installed.string();
-#endif
-    return (dir / "Tovik.clap").string();
+// The Tovik.clap that --plugin names, else the first found where CLAP hosts look.
+std::string pluginOrDefault(const std::string& path) {
+    if (!path.empty()) return path;
+    const auto folders =
+        tovik::host::pluginSearchFolders(tovik::host::currentSearchEnvironment(tovik::cli::executableFolder()));
+    if (const auto found = tovik::host::findInFolders(folders, "Tovik.clap")) return found->string();
+    throw tovik::host::HostError("no Tovik.clap in " + tovik::host::describeSearch(folders) +
+                                 " (give --plugin PATH)");
 }
-
-std::string pluginOrDefault(const std::string& path) { return path.empty() ? defaultPluginPath() : path; }
 
 int run(const std::vector<std::string>& args) {
     using namespace tovik::cli;
     const Command command = parseArgs(args);
     if (std::holds_alternative<HelpCommand>(command)) {
         std::cout << usageText();
+        return 0;
+    }
+    if (const auto* version = std::get_if<VersionCommand>(&command)) {
+        std::cout << "tovik " << tovik::kVersionText << "\n";
+        const tovik::host::PluginModule module(pluginOrDefault(version->pluginPath));
+        printPluginVersion(module, std::cout);
         return 0;
     }
     if (const auto* info = std::get_if<InfoCommand>(&command)) {

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "tovik_version.h"
+
 namespace tovik::host {
 
 // Name used with withoutFunction() for the functions of the host record itself
@@ -16,7 +18,7 @@ struct HostConfig {
     std::string name = "tovik host";
     std::string vendor = "Velmora";
     std::string url = "";
-    std::string version = "2.0.0";
+    std::string version = kVersionText;
 
     // Channel count that track-info reports; 0 reports a track without the
     // channel-count flag.

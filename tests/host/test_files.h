@@ -37,5 +37,8 @@ struct RunResult {
 
 // Runs a program with arguments (no shell) and collects its output.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// The same with exactly this environment ("NAME=VALUE" entries) instead of the test's own.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment);
 
 }  // namespace tovik::test

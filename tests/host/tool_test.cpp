@@ -9,6 +9,7 @@
 
 #include "host/cli/audio_file.h"
 #include "test_files.h"
+#include "tovik_version.h"
 
 namespace tovik::cli {
 namespace {
@@ -216,6 +217,65 @@ TEST(HostTool, MissingPluginIsAnError) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.stderrText.find("not found"), std::string::npos) << r.stderrText;
     EXPECT_FALSE(std::filesystem::exists(dir.path("o.wav")));
+}
+
+// Without --plugin the tool takes the first Tovik.clap beside itself, in CLAP_PATH's folders,
+// in ~/.clap, in /usr/lib/clap; --version and info name the file they loaded.
+TEST(HostTool, FindsThePluginWhereHostsLook) {
+    TempDir dir;
+    for (const char* sub : {"bin", "c1", "c2", "home", "home/.clap"}) std::filesystem::create_directory(dir.path(sub));
+    const std::string tool = dir.path("bin/tovik");
+    std::filesystem::copy_file(TOVIK_TOOL_PATH, tool);  // its own folder is where it lives
+    std::filesystem::copy_file(PROBE_PLUGIN_PATH, dir.path("c1/Named.clap"));
+    const std::vector<std::string> places = {"bin", "c1", "c2", "home/.clap"};
+    const std::string clapPath = dir.path("nowhere") + "::" + dir.path("c1") + ":" + dir.path("c2");
+    const struct {
+        std::vector<std::string> holding;  // folders with a Tovik.clap
+        std::vector<std::string> extra;    // more arguments
+        std::string expected;              // the file loaded, empty: none found
+    } cases[] = {
+        {{"bin", "c2", "home/.clap"}, {}, "bin/Tovik.clap"},
+        {{"c2", "c1", "home/.clap"}, {}, "c1/Tovik.clap"},
+        {{"c2", "home/.clap"}, {}, "c2/Tovik.clap"},
+        {{"home/.clap"}, {}, "home/.clap/Tovik.clap"},
+        {{"bin", "c1"}, {"--plugin", dir.path("c1/Named.clap")}, "c1/Named.clap"},
+        {{}, {}, ""},
+    };
+    const bool systemCopy = std::filesystem::exists("/usr/lib/clap/Tovik.clap");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.empty() ? "none" : c.expected);
+        if (c.expected.empty() && systemCopy) continue;  // this machine has one where every host looks
+        for (const auto& place : places) std::filesystem::remove(dir.path(place + "/Tovik.clap"));
+        for (const auto& place : c.holding) std::filesystem::copy_file(PROBE_PLUGIN_PATH, dir.path(place + "/Tovik.clap"));
+        const std::vector<std::string> env = {"HOME=" + dir.path("home"), "CLAP_PATH=" + clapPath};
+        for (const char* command : {"--version", "info"}) {
+            std::vector<std::string> args = {command};
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            const auto r = runProgram(tool, args, env);
+            if (c.expected.empty()) {
+                EXPECT_EQ(r.exitCode, 2);
+                EXPECT_NE(r.stderrText.find("no Tovik.clap in " + dir.path("bin") + ", " + dir.path("nowhere") + ", " +
+                                            dir.path("c1")),
+                          std::string::npos)
+                    << r.stderrText;
+                continue;
+            }
+            ASSERT_EQ(r.exitCode, 0) << command << ": " << r.stderrText;
+            const std::string fileLine = std::string(command) == "info" ? "file:        " : "file ";
+            EXPECT_NE(r.stdoutText.find(fileLine + dir.path(c.expected) + "\n"), std::string::npos)
+                << command << ": " << r.stdoutText;
+        }
+    }
+}
+
+TEST(HostTool, VersionNamesTheToolAndThePlugin) {
+    const auto r = tovik({"--version"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, std::string("tovik ") + kVersionText + "\nplug-in Probe 0.1.0 (org.Velmora.test-probe)\n" +
+                                "file " + PROBE_PLUGIN_PATH + "\n");
+    const auto bad = tovik({"--version", "--scale", "2"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.stderrText.find("--version takes only --plugin PATH"), std::string::npos) << bad.stderrText;
 }
 
 TEST(HostTool, InfoShowsParametersPortsAndLatency) {

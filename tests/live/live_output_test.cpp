@@ -9,8 +9,10 @@
 
 #include "host/cli/demo_signal.h"
 #include "host/cli/live_player.h"
+#include "host/lib/audio_output/alsa_api.h"
 #include "host/lib/audio_output/alsa_output.h"
 #include "host/lib/audio_output/choose_output.h"
+#include "host/lib/audio_output/jack_api.h"
 #include "host/lib/audio_output/paced_output.h"
 #include "host/lib/plugin_instance.h"
 #include "tests/live/wait_for.h"
@@ -175,6 +177,32 @@ TEST(OpenLiveOutput, FallsBackToTheClockWithANotice) {
     EXPECT_EQ(choice.output->sampleRate(), 44100.0);
     EXPECT_NE(choice.notice.find("playing silently in real time"), std::string::npos) << choice.notice;
     EXPECT_EQ(choice.notice.find('\n'), std::string::npos);
+}
+
+// JACK and ALSA are opened at run time: where one is not installed, or is not the library we
+// expect, the reason names it; the ones on this machine load with every function.
+TEST(AudioLibraries, AMissingLibraryOrFunctionIsNamed) {
+    const struct {
+        const char* soname;
+        const char* jackWhy;  // null: loads
+        const char* alsaWhy;
+    } cases[] = {
+        {"libtovik-test-missing.so.0", "JACK's library libtovik-test-missing.so.0 is not installed",
+         "ALSA's library libtovik-test-missing.so.0 is not installed"},
+        {"libm.so.6", "JACK's library libm.so.6 lacks jack_set_error_function",
+         "ALSA's library libm.so.6 lacks snd_lib_error_set_handler"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(host::loadJackApi(c.soname, why), nullptr);
+        EXPECT_EQ(why, c.jackWhy);
+        why.clear();
+        EXPECT_EQ(host::loadAlsaApi(c.soname, why), nullptr);
+        EXPECT_EQ(why, c.alsaWhy);
+    }
+    std::string why;
+    EXPECT_NE(host::jackApi(why), nullptr) << why;
+    EXPECT_NE(host::alsaApi(why), nullptr) << why;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "host/lib/audio_output/jack_output.h"
 
-#include <jack/jack.h>
-
 #include <algorithm>
 #include <array>
 
+#include "host/lib/audio_output/jack_api.h"
 #include "host/lib/plugin_module.h"
 
 namespace tovik::host {
@@ -18,65 +17,65 @@ void quietJack(const char*) {}
 
 class JackOutput final : public AudioOutput {
 public:
-    explicit JackOutput(jack_client_t* client) : client_(client) {}
+    JackOutput(const JackApi& jack, jack_client_t* client) : jack_(jack), client_(client) {}
     ~JackOutput() override {
         stop();
-        jack_client_close(client_);
+        jack_.client_close(client_);
     }
 
     bool registerPorts(std::string& why) {
         for (std::uint32_t c = 0; c < kOutputChannels; ++c) {
             const std::string name = "out_" + std::to_string(c + 1);
-            ports_[c] = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            ports_[c] = jack_.port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
             if (ports_[c] == nullptr) {
                 why = "cannot register the JACK port " + name;
                 return false;
             }
         }
-        return jack_set_process_callback(client_, &JackOutput::process, this) == 0 ||
+        return jack_.set_process_callback(client_, &JackOutput::process, this) == 0 ||
                (why = "JACK refused the process callback", false);
     }
 
     const char* kind() const override { return "JACK"; }
     std::string describe() const override {
-        return "JACK (client " + std::string(jack_get_client_name(client_)) + ", " +
-               std::to_string(jack_get_sample_rate(client_)) + " Hz, " +
-               std::to_string(jack_get_buffer_size(client_)) + " frames)";
+        return "JACK (client " + std::string(jack_.get_client_name(client_)) + ", " +
+               std::to_string(jack_.get_sample_rate(client_)) + " Hz, " +
+               std::to_string(jack_.get_buffer_size(client_)) + " frames)";
     }
-    double sampleRate() const override { return jack_get_sample_rate(client_); }
+    double sampleRate() const override { return jack_.get_sample_rate(client_); }
     std::uint32_t channels() const override { return kOutputChannels; }
-    std::uint32_t maxFrames() const override { return std::max(kMinMaxFrames, jack_get_buffer_size(client_)); }
+    std::uint32_t maxFrames() const override { return std::max(kMinMaxFrames, jack_.get_buffer_size(client_)); }
 
     void start(AudioSource& source) override {
         maxFrames_ = maxFrames();
         source_ = &source;
-        if (jack_activate(client_) != 0) throw HostError("JACK refused to activate our client");
+        if (jack_.activate(client_) != 0) throw HostError("JACK refused to activate our client");
         active_ = true;
         connectToPlayback();
     }
 
     void stop() override {
         if (!active_) return;
-        jack_deactivate(client_);  // returns after the last process callback
+        jack_.deactivate(client_);  // returns after the last process callback
         active_ = false;
     }
 
 private:
     // Where there are speakers, they play; without physical ports the ports stay open for others.
     void connectToPlayback() {
-        const char** targets = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+        const char** targets = jack_.get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                               JackPortIsPhysical | JackPortIsInput);
         if (targets == nullptr) return;
         for (std::uint32_t c = 0; c < kOutputChannels && targets[c] != nullptr; ++c)
-            jack_connect(client_, jack_port_name(ports_[c]), targets[c]);
-        jack_free(targets);
+            jack_.connect(client_, jack_.port_name(ports_[c]), targets[c]);
+        jack_.free(targets);
     }
 
     static int process(jack_nframes_t frames, void* self) {
         auto& out = *static_cast<JackOutput*>(self);
         std::array<float*, kOutputChannels> buffers{};
         for (std::uint32_t c = 0; c < kOutputChannels; ++c)
-            buffers[c] = static_cast<float*>(jack_port_get_buffer(out.ports_[c], frames));
+            buffers[c] = static_cast<float*>(out.jack_.port_get_buffer(out.ports_[c], frames));
         for (jack_nframes_t done = 0; done < frames;) {
             const std::uint32_t n = std::min<std::uint32_t>(frames - done, out.maxFrames_);
             std::array<float*, kOutputChannels> piece{};
@@ -87,6 +86,7 @@ private:
         return 0;
     }
 
+    const JackApi& jack_;
     jack_client_t* client_;
     std::array<jack_port_t*, kOutputChannels> ports_{};
     AudioSource* source_ = nullptr;
@@ -97,15 +97,18 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioOutput> openJackOutput(const std::string& clientName, std::string& why) {
-    jack_set_error_function(&quietJack);
-    jack_set_info_function(&quietJack);
+    const JackApi* api = jackApi(why);
+    if (api == nullptr) return nullptr;
+    const JackApi& jack = *api;
+    jack.set_error_function(&quietJack);
+    jack.set_info_function(&quietJack);
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    jack_client_t* client = jack.client_open(clientName.c_str(), JackNoStartServer, &status);
     if (client == nullptr) {
         why = (status & JackServerFailed) ? "no JACK server is running" : "JACK refused a client";
         return nullptr;
     }
-    auto out = std::make_unique<JackOutput>(client);
+    auto out = std::make_unique<JackOutput>(jack, client);
     if (!out->registerPorts(why)) return nullptr;
     return out;
 }
