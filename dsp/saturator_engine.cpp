@@ -1,7 +1,6 @@
 #include "dsp/saturator_engine.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace tovik {
@@ -29,6 +28,7 @@ void ChannelState::initialise() {
 }
 
 SaturatorEngine::SaturatorEngine() {
+  useVectorPath(VectorPath::kAvx512);
   params = EngineParams{};  // all 0 but Mix and Active at 1
   // Approximate 48 kHz values until the first prepare().
   lowCoef = 0.98;
@@ -38,11 +38,18 @@ SaturatorEngine::SaturatorEngine() {
   reset();
 }
 
+void SaturatorEngine::useVectorPath(VectorPath wanted) {
+  kernels_ = &shaperKernels(wanted);
+  path_ = kernels_ == &avx512ShaperKernels() ? VectorPath::kAvx512
+          : kernels_ == &avx2ShaperKernels() ? VectorPath::kAvx2
+                                             : VectorPath::kScalar;
+}
+
 void SaturatorEngine::prepare(double sampleRate) {
-  lowCoef = std::exp(kMinusTwoPiLow / sampleRate);
-  smoothCoef = 1.0 - std::exp(-1.0 / (sampleRate * 0.02));
+  lowCoef = pmath::exp(kMinusTwoPiLow / sampleRate);
+  smoothCoef = 1.0 - pmath::exp(-1.0 / (sampleRate * 0.02));
   deltaStep = 1.0 / (sampleRate * 0.005);
-  dcCoef = std::exp(kMinusTwoPiDc / sampleRate);
+  dcCoef = pmath::exp(kMinusTwoPiDc / sampleRate);
   reset();
 }
 
@@ -59,7 +66,7 @@ void SaturatorEngine::reset() {
 double SaturatorEngine::PowCache::get(double e) {
   if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(exponent)) {
     exponent = e;
-    value = std::pow(10.0, e);
+    value = pmath::exp10(e);
   }
   return value;
 }
@@ -137,9 +144,9 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
 void SaturatorEngine::processSample(const double* input, double* output, int count, double* alignedDry,
                                     double* processed) {
   FrameGains g = advanceControls();
-  g.driveGain = std::pow(10.0, g.driveExponent);
-  g.outputGain = std::pow(10.0, g.outputExponent);
-  g.autoGain = std::pow(10.0, g.autoExponent);
+  g.driveGain = pmath::exp10(g.driveExponent);
+  g.outputGain = pmath::exp10(g.outputExponent);
+  g.autoGain = pmath::exp10(g.autoExponent);
   for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 

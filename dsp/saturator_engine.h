@@ -5,6 +5,7 @@
 #include "dsp/engine_params.h"
 #include "dsp/high_replay.h"
 #include "dsp/oversampled_shaper.h"
+#include "dsp/shaper_kernels.h"
 
 namespace tovik {
 
@@ -41,8 +42,8 @@ struct KernelPairs {
   typedef double v2d __attribute__((vector_size(16)));
   v2d standardGain[StandardShaper::kLength];
   v2d standardKernel[StandardShaper::kLength];
-  v2d highGain[HighShaper::kLength];
   v2d highKernel[HighShaper::kLength];
+  alignas(64) double highGainRow[HighShaper::kLength];  // High's interpolator gains, one per tap
 
   void build(const ChannelState& ch);
 };
@@ -74,6 +75,11 @@ class SaturatorEngine {
   // when it needs them; this is for inspecting the state).
   void catchUpHighPaths();
 
+  // The instruction set of the stereo fast path: the widest the CPU runs unless a narrower
+  // one is asked for (tests and benchmarks compare them); every path gives the same bits.
+  void useVectorPath(VectorPath wanted);
+  VectorPath vectorPath() const { return path_; }
+
   // True while both channels' circular positions agree (always, unless a mono frame ran
   // since the last reset).
   bool channelsInStep() const;
@@ -95,6 +101,8 @@ class SaturatorEngine {
   };
   PowCache driveCache_, outputCache_, autoCache_;
   KernelPairs pairs_;
+  VectorPath path_;
+  const ShaperKernels* kernels_;
 
   // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
   FrameGains advanceControls();

@@ -1,16 +1,15 @@
-// Stereo fast path: both channels run in the two lanes of one SSE2 register. Every value
-// is computed with exactly the operations of the per-channel path in the same order, so
-// the results are identical bit for bit. What changes is the shape of the work:
+// Stereo fast path: both channels in step, their independent work several values per
+// instruction. Every value is computed with exactly the operations of the per-channel path
+// in the same order, so the results are identical bit for bit. What changes is the shape of
+// the work:
 //  - all phases of a path read the same real input samples (upHistory at pos - m*F), so
 //    they are gathered once and the F interpolator sums run side by side, each in
-//    ascending k in its own accumulator;
-//  - the curve's library calls of all phases run back to back, independent of each
-//    other, with the arithmetic around them two values per vector operation;
+//    ascending k in its own accumulator (High's in the widest vectors the CPU has);
+//  - the curve of all phases and both channels runs in the widest vectors the CPU has;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
-//    after it has read the slots they overwrite;
+//    after it has read the slots they overwrite; both channels run in the two lanes of
+//    one SSE2 register;
 //  - the High path stands still while neither lane's crossfade can let it change a bit.
-#include <cmath>
-
 #include "dsp/saturator_engine.h"
 
 namespace tovik {
@@ -60,46 +59,22 @@ v2d decimate(const double* left, const double* right, const v2d* kernel, int pos
   return acc;
 }
 
-// The curve's residual for N values (N even): every tanh, then every hypot, so that the
-// library calls are independent of each other; the arithmetic between runs two values
-// per vector operation.
-template <int N>
-void curveResiduals(const double (&u)[N], double w, double bite, double t0, double (&r)[N]) {
-  static_assert(N % 2 == 0);
-  double t[N];
-  for (int q = 0; q < N; ++q) t[q] = std::tanh(u[q] + 0.18);
-  double s1[N];
-  for (int q = 0; q < N; q += 2) {
-    const v2d v = (v2d{t[q], t[q + 1]} - splat(t0)) * splat(w) + splat(1.0 - w) * v2d{u[q], u[q + 1]};
-    s1[q] = v[0];
-    s1[q + 1] = v[1];
-  }
-  double h[N];
-  for (int q = 0; q < N; ++q) h[q] = std::hypot(1.0, s1[q]);
-  for (int q = 0; q < N; q += 2) {
-    const v2d s = {s1[q], s1[q + 1]};
-    const v2d v = ((s / v2d{h[q], h[q + 1]}) * splat(bite) + s * splat(1.0 - bite)) - v2d{u[q], u[q + 1]};
-    r[q] = v[0];
-    r[q + 1] = v[1];
-  }
-}
-
 // One call of both channels' shapers of one path, given the curve's residuals of every
-// phase (lane pairs, phase order): stores them, decimates, advances the position.
+// phase (residuals[c * F + p]): stores them, decimates, advances the position.
 template <int F>
 v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const v2d* kernel,
                const double* residuals) {
   constexpr int L = OversampledShaper<F>::kLength;
   const int pos = a.position;
   a.residualHistory[pos] = residuals[0];
-  b.residualHistory[pos] = residuals[1];
+  b.residualHistory[pos] = residuals[F];
   const v2d out = decimate<F>(a.residualHistory, b.residualHistory, kernel, pos);
   for (int p = 1; p < F; ++p) {
     const int j = pos + p < L ? pos + p : pos + p - L;
     a.upHistory[j] = 0.0;  // the zero-stuffed slots
     b.upHistory[j] = 0.0;
-    a.residualHistory[j] = residuals[2 * p];
-    b.residualHistory[j] = residuals[2 * p + 1];
+    a.residualHistory[j] = residuals[p];
+    b.residualHistory[j] = residuals[F + p];
   }
   const int next = pos + F < L ? pos + F : pos + F - L;
   a.position = next;
@@ -115,7 +90,7 @@ void KernelPairs::build(const ChannelState& ch) {
     standardKernel[k] = splat(ch.standard.kernel[k]);
   }
   for (int k = 0; k < HighShaper::kLength; ++k) {
-    highGain[k] = splat(interpolatorGain<8>(ch.high.kernel, k));
+    highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
     highKernel[k] = splat(ch.high.kernel[k]);
   }
 }
@@ -141,34 +116,49 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
   b.standard.upHistory[a.standard.position] = feed[1];
   const InterpolatorSums<2> inStd(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain,
                                   a.standard.position);
+  const ShaperKernels& kernels = *kernels_;
   const auto interpolateHigh = [&](double* u) {
     a.highReplay.beforeStep(a.high, feed[0], sWarmth, sBite);
     b.highReplay.beforeStep(b.high, feed[1], sWarmth, sBite);
-    a.high.upHistory[a.high.position] = feed[0];
-    b.high.upHistory[a.high.position] = feed[1];
-    const InterpolatorSums<8> inHigh(a.high.upHistory, b.high.upHistory, pairs_.highGain, a.high.position);
-    for (int p = 0; p < 8; ++p) {
-      u[2 * p] = inHigh.u[p][0];
-      u[2 * p + 1] = inHigh.u[p][1];
+    constexpr int L = HighShaper::kLength;
+    const int pos = a.high.position;
+    a.high.upHistory[pos] = feed[0];
+    b.high.upHistory[pos] = feed[1];
+    // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
+    double historyA[25], historyB[25];
+    for (int m = 0; m < 25; ++m) {
+      const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
+      historyA[m] = a.high.upHistory[j];
+      historyB[m] = b.high.upHistory[j];
     }
+    kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, u);
+  };
+  // u[c * 2 + p] of the Standard path's phases p of channel c.
+  const auto standardSums = [&](double* u) {
+    u[0] = inStd.u[0][0];
+    u[1] = inStd.u[1][0];
+    u[2] = inStd.u[0][1];
+    u[3] = inStd.u[1][1];
   };
 
   v2d residual;
   if (a.highReplay.mustRun(sQuality) || b.highReplay.mustRun(sQuality)) {
     // Quality well away from Standard: run the curve on all 20 values in one batch
-    // (Standard phases 0..1, then High phases 0..7, two lanes each), then decimate.
-    double u[20] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
+    // (Standard's 2 phases of both channels, then High's 8), then decimate.
+    alignas(64) double u[24] = {};
+    standardSums(u);
     interpolateHigh(u + 4);
-    double r[20];
-    curveResiduals(u, sWarmth, sBite, kTanhOffset, r);
+    alignas(64) double r[24];
+    kernels.curve(u, 24, sWarmth, sBite, kTanhOffset, r);
     const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, r);
     const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, r + 4);
     residual = (rHigh - rStd) * splat(sQuality) + rStd;
   } else {
     // The Standard path first; the High path only if a lane's crossfade needs it.
-    const double uStd[4] = {inStd.u[0][0], inStd.u[0][1], inStd.u[1][0], inStd.u[1][1]};
-    double rs[4];
-    curveResiduals(uStd, sWarmth, sBite, kTanhOffset, rs);
+    alignas(64) double uStd[8] = {};
+    standardSums(uStd);
+    alignas(64) double rs[8];
+    kernels.curve(uStd, 8, sWarmth, sBite, kTanhOffset, rs);
     const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
     if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
         b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
@@ -176,10 +166,10 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
       b.highReplay.skip(b.high, feed[1], sWarmth, sBite);
       residual = rStd;  // what the crossfade gives here, bit for bit
     } else {
-      double uHigh[16];
+      alignas(64) double uHigh[16];
       interpolateHigh(uHigh);
-      double rh[16];
-      curveResiduals(uHigh, sWarmth, sBite, kTanhOffset, rh);
+      alignas(64) double rh[16];
+      kernels.curve(uHigh, 16, sWarmth, sBite, kTanhOffset, rh);
       const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, rh);
       residual = (rHigh - rStd) * splat(sQuality) + rStd;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine_fixture.h"
 
@@ -64,9 +65,80 @@ void expectSameState(SaturatorEngine& a, SaturatorEngine& b) {
   EXPECT_TRUE(sameBits(a.deltaMix, b.deltaMix));
 }
 
-TEST(FastPath, MatchesTheReferencePathBitForBit) {
+// Every test below runs on each instruction set's path (the ones this CPU lacks are skipped).
+class FastPath : public ::testing::TestWithParam<VectorPath> {
+ protected:
+  void SetUp() override {
+    if (static_cast<int>(GetParam()) > static_cast<int>(supportedVectorPath())) {
+      GTEST_SKIP() << "this CPU cannot run the path";
+    }
+  }
+  std::unique_ptr<SaturatorEngine> fastEngine(double sampleRate = 48000.0) const {
+    auto e = test::preparedEngine(sampleRate);
+    e->useVectorPath(GetParam());
+    return e;
+  }
+};
+
+std::string pathName(const ::testing::TestParamInfo<VectorPath>& info) {
+  const char* const names[] = {"Scalar", "Avx2", "Avx512"};
+  return names[static_cast<int>(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(EveryPath, FastPath,
+                         ::testing::Values(VectorPath::kScalar, VectorPath::kAvx2, VectorPath::kAvx512), pathName);
+
+TEST_P(FastPath, RunsThePathItWasGiven) {
+  auto e = fastEngine();
+  EXPECT_EQ(e->vectorPath(), GetParam());
+  auto copy = std::make_unique<SaturatorEngine>(*e);
+  EXPECT_EQ(copy->vectorPath(), GetParam());
+  e->prepare(44100.0);
+  EXPECT_EQ(e->vectorPath(), GetParam());
+  EXPECT_EQ(test::preparedEngine()->vectorPath(), supportedVectorPath());  // the widest by default
+}
+
+// The path's kernels against the scalar formulas, value by value: the curve on values of
+// every magnitude and the special ones, the interpolator on random histories.
+TEST_P(FastPath, KernelsGiveTheScalarBits) {
+  const ShaperKernels& k = shaperKernels(GetParam());
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-40, 10);
+  const double specials[] = {0.0, -0.0, NAN, INFINITY, -INFINITY, 1e300, -1e300, 1e-310};
+  for (int round = 0; round < 2000; ++round) {
+    alignas(64) double u[24], r[24];
+    for (int i = 0; i < 24; ++i) {
+      u[i] = (round % 4 == 0 && i % 5 == 0) ? specials[(round / 4 + i) % 8]
+                                            : std::ldexp(mantissa(rng), exponent(rng));
+    }
+    const double w = round % 7 == 0 ? 0.0 : std::fabs(mantissa(rng));
+    const double b = round % 5 == 0 ? 1.0 : std::fabs(mantissa(rng));
+    k.curve(u, 24, w, b, kTanhOffset, r);
+    for (int i = 0; i < 24; ++i) {
+      ASSERT_TRUE(sameOrBothNan(r[i], curveResidual(u[i], w, b, kTanhOffset))) << "u " << u[i];
+    }
+
+    alignas(64) double gain[HighShaper::kLength];
+    double hA[25], hB[25];
+    for (double& g : gain) g = mantissa(rng);
+    for (int m = 0; m < 25; ++m) {
+      hA[m] = round % 9 == 0 && m == 3 ? specials[round % 8] : mantissa(rng);
+      hB[m] = round % 11 == 0 && m == 24 ? -0.0 : std::ldexp(mantissa(rng), exponent(rng));
+    }
+    k.interpolateHigh(gain, hA, hB, u);
+    for (int c = 0; c < 2; ++c) {
+      for (int p = 0; p < 8; ++p) {
+        double sum = 0.0;
+        for (int m = 0; p + 8 * m < HighShaper::kLength; ++m) sum = sum + gain[p + 8 * m] * (c == 0 ? hA : hB)[m];
+        ASSERT_TRUE(sameOrBothNan(u[c * 8 + p], sum)) << "channel " << c << " phase " << p;
+      }
+    }
+  }
+}
+
+TEST_P(FastPath, MatchesTheReferencePathBitForBit) {
   auto ref = test::preparedEngine(44100.0);
-  auto fast = test::preparedEngine(44100.0);
+  auto fast = fastEngine(44100.0);
   std::mt19937_64 rng(42);
   std::uniform_int_distribution<int> blockLen(0, 700);
   std::uniform_int_distribution<int> channelPick(0, 9);
@@ -102,9 +174,9 @@ TEST(FastPath, MatchesTheReferencePathBitForBit) {
 }
 
 // Non-finite input spoils both paths the same way, and a reset heals both.
-TEST(FastPath, MatchesTheReferencePathOnNonFiniteInput) {
+TEST_P(FastPath, MatchesTheReferencePathOnNonFiniteInput) {
   auto ref = test::preparedEngine();
-  auto fast = test::preparedEngine();
+  auto fast = fastEngine();
   EngineParams p;
   p.warmth = 0.5;
   p.bite = 0.5;
@@ -129,9 +201,9 @@ TEST(FastPath, MatchesTheReferencePathOnNonFiniteInput) {
 // at arbitrary frames and back, a crossfade leftover that has decayed to almost nothing,
 // silence and negative zeros, resets, mono and silent-channel frames that put the
 // channels out of step, and non-finite or huge input.
-TEST(FastPath, HighPathThatStoodStillCatchesUpBitForBit) {
+TEST_P(FastPath, HighPathThatStoodStillCatchesUpBitForBit) {
   auto ref = test::preparedEngine();
-  auto fast = test::preparedEngine();
+  auto fast = fastEngine();
   std::mt19937_64 rng(2024);
   std::uniform_int_distribution<int> kindPick(0, 8);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -225,10 +297,10 @@ TEST(FastPath, HighPathThatStoodStillCatchesUpBitForBit) {
 // A Standard residual of -0.0 (a negative decimator sum flushed to zero) takes the sign of
 // the crossfade's product, even at Quality 0: -0 stays -0 only if rHigh is negative.
 // Such a frame must run the High path. The sign reaches the DC blocker's state.
-TEST(FastPath, NegativeZeroStandardResidualStillConsultsTheHighPath) {
+TEST_P(FastPath, NegativeZeroStandardResidualStillConsultsTheHighPath) {
   for (double highSign : {1.0, -1.0}) {
     auto ref = test::preparedEngine();
-    auto fast = test::preparedEngine();
+    auto fast = fastEngine();
     for (SaturatorEngine* e : {ref.get(), fast.get()}) {
       e->params.warmth = 0.5;
       for (ChannelState& ch : e->channelStates) {
@@ -283,8 +355,9 @@ struct RecordingCapture {
 
 // Whole blocks through the frame (vector path, in-place buffers, capture on and off,
 // mono blocks in between) against the reference path called frame by frame.
-TEST(FastPath, BlocksMatchTheReferencePathFrameByFrame) {
+TEST_P(FastPath, BlocksMatchTheReferencePathFrameByFrame) {
   auto frame = std::make_unique<FrameState>();
+  frame->engine.useVectorPath(GetParam());
   resetFrame(*frame, 48000.0);
   activateFrame(*frame, true);
   auto ref = test::preparedEngine(48000.0);

@@ -1,0 +1,37 @@
+#pragma once
+// The parts of the stereo frame that run several values per instruction, in one version per
+// instruction set: the High path's interpolator sums (its eight phases side by side, each
+// still in ascending tap order in its own accumulator) and the curve's residuals. Every
+// version computes the same operations on each value in the same order, so all of them give
+// the same bits; which one runs is chosen once from the CPU, never per sample.
+#include <cstdint>
+
+namespace tovik {
+
+enum class VectorPath : std::int32_t {
+  kScalar = 0,  // SSE2, two values per operation: every x86-64 CPU
+  kAvx2 = 1,    // four values per operation
+  kAvx512 = 2,  // eight values per operation
+};
+
+struct ShaperKernels {
+  // u[c * 8 + p] = sum over m of gain[8m + p] * history_c[m] for the eight phases p of both
+  // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
+  // input sample m base-rate frames back.
+  void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
+  // r[i] = the curve's residual of u[i] for i < count, count a multiple of 8.
+  void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
+};
+
+// The widest path this CPU (and its operating system) runs.
+VectorPath supportedVectorPath();
+// The kernels of a path; a path the CPU cannot run is never handed out: it falls back to
+// the widest one it can.
+const ShaperKernels& shaperKernels(VectorPath wanted);
+
+// One per instruction set, each in its own translation unit.
+const ShaperKernels& scalarShaperKernels();
+const ShaperKernels& avx2ShaperKernels();
+const ShaperKernels& avx512ShaperKernels();
+
+}  // namespace tovik

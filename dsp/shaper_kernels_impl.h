@@ -1,0 +1,61 @@
+#pragma once
+// The kernels of dsp/shaper_kernels.h for one vector type V, included once by the translation
+// unit of each instruction set. Everything here has internal linkage or is always inlined, so
+// no code compiled for a wider instruction set can be shared with code that runs without it.
+#include <cstring>
+
+#include "dsp/portable_math.h"
+#include "dsp/shaper_kernels.h"
+
+namespace tovik {
+namespace {
+
+template <class V>
+constexpr int kLanes = pmath::LaneTraits<V>::kLanes;
+
+template <class V>
+[[gnu::always_inline]] inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+void interpolateHigh(const double* gain, const double* historyA, const double* historyB, double* u) {
+  constexpr int W = kLanes<V>;
+  static_assert(8 % W == 0);
+  const double* const history[2] = {historyA, historyB};
+  for (int c = 0; c < 2; ++c) {
+    for (int p0 = 0; p0 < 8; p0 += W) {
+      V acc = pmath::splat<V>(0.0);
+      for (int m = 0; m < 24; ++m) acc = acc + load<V>(gain + 8 * m + p0) * history[c][m];
+      double* out = u + c * 8 + p0;
+      store(out, acc);
+      if (p0 == 0) out[0] = out[0] + gain[192] * history[c][24];  // phase 0's 25th tap
+    }
+  }
+}
+
+// s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u; s2 = (s1 / hypot(1, s1)) * b + s1 * (1 - b);
+// residual s2 - u.
+template <class V>
+void curve(const double* u, int count, double w, double b, double t0, double* r) {
+  const double oneMinusW = 1.0 - w;
+  const double oneMinusB = 1.0 - b;
+  for (int i = 0; i < count; i += kLanes<V>) {
+    const V x = load<V>(u + i);
+    const V s1 = (pmath::tanh(x + 0.18) - t0) * w + oneMinusW * x;
+    const V s2 = (s1 / pmath::hypot1(s1)) * b + s1 * oneMinusB;
+    store(r + i, s2 - x);
+  }
+}
+
+template <class V>
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>};
+
+}  // namespace
+}  // namespace tovik
