@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libx11-dev libxtst-dev libstb-dev fonts-roboto
   libxres-dev  # tests/e2e: X resources of every client
   python3 python3-numpy python3-pil
+  python3-matplotlib  # tools/guide_figures.py: the guide's figures
   xvfb xauth
   qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless
   libjack-jackd2-dev libasound2-dev  # tovik editor: live audio (with jackd2, in one apt-get)
