@@ -16,6 +16,14 @@ HINSTANCE thisModule() { return GetModuleHandleW(nullptr); }
 
 LRESULT CALLBACK Win32EditorWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;  // the editor covers all of it
+    if (msg == WM_DPICHANGED) {
+        // Moved to a monitor of another scale. Our size is the editor's: the suggested rectangle
+        // is not taken. A host that gives the scale gives the new one; otherwise the editor
+        // learns of it from its own window and asks us to follow.
+        auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self != nullptr) self->onDpiChanged(LOWORD(wParam));
+        return 0;
+    }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -37,7 +45,10 @@ Win32EditorWindow::Win32EditorWindow(PluginInstance& plugin, EditorWindowOptions
     if (!gui_->create(plugin.clap(), CLAP_WINDOW_API_WIN32, false))
         throw HostError("the plug-in could not create its editor");
     created_ = true;
-    if (options.screenScale > 0.0 && gui_->set_scale) gui_->set_scale(plugin.clap(), options.screenScale);
+    if (options.screenScale > 0.0 && gui_->set_scale) {
+        gui_->set_scale(plugin.clap(), options.screenScale);
+        givesScale_ = true;
+    }
     gui_->get_size(plugin.clap(), &width_, &height_);
 
     // A plain pop-up: no frame, so the client area is the window and sits where we put it.
@@ -51,6 +62,7 @@ Win32EditorWindow::Win32EditorWindow(PluginInstance& plugin, EditorWindowOptions
         gui_->destroy(plugin.clap());
         throw HostError("cannot create our editor window");
     }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
     plugin.host().setResizeHandler([this](std::uint32_t w, std::uint32_t h) {
         followSize(w, h);
@@ -75,6 +87,7 @@ Win32EditorWindow::Win32EditorWindow(PluginInstance& plugin, EditorWindowOptions
 }
 
 Win32EditorWindow::~Win32EditorWindow() {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     plugin_.host().setResizeHandler({});
     if (created_ && !plugin_.isDestroyed()) {
         gui_->hide(plugin_.clap());
@@ -88,6 +101,13 @@ void Win32EditorWindow::followSize(std::uint32_t width, std::uint32_t height) {
     width_ = width;
     height_ = height;
     SetWindowPos(window_, nullptr, 0, 0, int(width), int(height), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+void Win32EditorWindow::onDpiChanged(unsigned dpi) {
+    if (!givesScale_ || dpi == 0 || plugin_.isDestroyed()) return;
+    gui_->set_scale(plugin_.clap(), double(dpi) / 96.0);
+    std::uint32_t w = 0, h = 0;
+    if (gui_->get_size(plugin_.clap(), &w, &h)) followSize(w, h);
 }
 
 std::pair<std::uint32_t, std::uint32_t> Win32EditorWindow::requestSize(std::uint32_t width, std::uint32_t height) {

@@ -1,6 +1,7 @@
 // Windows: a plug-in's editor in a top-level window of our own, driven through the plug-in's
 // GUI extension ("win32") as a host does it: create, set_scale, get_size, set_parent, show; the
-// window follows the plug-in's resize requests; hide and destroy at the end. While it runs, the
+// window follows the plug-in's resize requests; hide and destroy at the end. A host that gave the
+// scale gives the new one when its window is moved to a monitor of another DPI. While it runs, the
 // thread's messages are dispatched (the plug-in's window-less idle timer and its editor's frame
 // timer arrive that way) and the plug-in's callback requests are served.
 //
@@ -60,6 +61,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void followSize(std::uint32_t width, std::uint32_t height);
+    void onDpiChanged(unsigned dpi);
     void pointerTo(int screenX, int screenY);
 
     PluginInstance& plugin_;
@@ -68,6 +70,7 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     bool created_ = false;
+    bool givesScale_ = false;  // we called set_scale, so a new DPI is ours to pass on
 };
 
 }  // namespace tovik::host

@@ -1,6 +1,9 @@
 // Writes the editor gallery: every scene rendered off-screen as <outdir>/<name>.png.
-//   editor_gallery OUTDIR [NAME...]
+//   editor_gallery [--screen-scale S] OUTDIR [NAME...]
+// With --screen-scale the scenes are drawn for a screen of that scale (1.5 at 144 DPI), as the
+// editor draws itself on such a screen; the Windows build's tests compare against those.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,17 +11,28 @@
 #include "gallery.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: editor_gallery OUTDIR [NAME...]\n");
+  int first = 1;
+  float screenScale = 1.f;
+  if (argc > 2 && std::strcmp(argv[1], "--screen-scale") == 0) {
+    char* end = nullptr;
+    screenScale = std::strtof(argv[2], &end);
+    if (end == argv[2] || *end != '\0' || !(screenScale > 0.f) || screenScale > 4.f) {
+      std::fprintf(stderr, "editor_gallery: --screen-scale wants a number above 0, at most 4\n");
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: editor_gallery [--screen-scale S] OUTDIR [NAME...]\n");
     return 2;
   }
-  const std::string outdir = argv[1];
+  const std::string outdir = argv[first];
   int written = 0;
   for (const auto& scene : tovik_ui::test::GalleryScenes()) {
-    bool wanted = argc == 2;
-    for (int i = 2; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], scene.name) == 0;
+    bool wanted = argc == first + 1;
+    for (int i = first + 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], scene.name) == 0;
     if (!wanted) continue;
-    auto editor = tovik_ui::test::RenderScene(scene);
+    auto editor = tovik_ui::test::RenderScene(scene, screenScale);
     const std::string path = outdir + "/" + scene.name + ".png";
     std::string error;
     if (!tovik::gui::WriteCanvasPng(*editor->g().GetCanvas(), path, &error)) {

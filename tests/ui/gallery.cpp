@@ -134,8 +134,8 @@ const std::vector<GalleryScene>& GalleryScenes() {
   return scenes;
 }
 
-std::unique_ptr<Editor> RenderScene(const GalleryScene& scene) {
-  auto editor = std::make_unique<Editor>(scene.drawScale);
+std::unique_ptr<Editor> RenderScene(const GalleryScene& scene, float screenScale) {
+  auto editor = std::make_unique<Editor>(scene.drawScale, screenScale);
   scene.setup(*editor);
   editor->Render();
   return editor;

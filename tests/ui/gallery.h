@@ -24,8 +24,9 @@ const std::vector<GalleryScene>& GalleryScenes();
 // For test names and failure messages.
 inline void PrintTo(const GalleryScene& scene, std::ostream* os) { *os << scene.name; }
 
-// Opens an editor at the scene's scale, puts it in the scene's state and repaints it all.
-std::unique_ptr<Editor> RenderScene(const GalleryScene& scene);
+// Opens an editor at the scene's scale (on a screen of the given scale), puts it in the scene's
+// state and repaints it all.
+std::unique_ptr<Editor> RenderScene(const GalleryScene& scene, float screenScale = 1.f);
 
 // Pixels that may differ between a render and its golden image: a pixel counts as different
 // when any channel is off by more than kGalleryChannelTolerance, and a render matches when

@@ -3,15 +3,20 @@
 // Commands come one per line on standard input and are answered one line each:
 //
 //   param <id>   ->  param <id> <value>                    the host's view of a parameter
-//   size         ->  size <get_size w> <h> <window w> <h>  the editor's and our window's size
+//   size         ->  size <get_size w> <h> <window w> <h> <editor w> <h>
+//                    get_size, our window's client area and the editor's own window
+//   dpi <n> [top] ->  dpi <n>   WM_DPICHANGED for <n> DPI sent to the editor's window (or, with
+//                    "top", to ours, as the system sends it to a top-level window)
 //   delta        ->  delta <output rms / input rms>        a sine through the plug-in, now
 //   reopen       ->  reopen <0|1> <editor window or 0>     gui hide then show, as hosts do
 //   quit
 //
-// At start it prints "ready <x> <y> <w> <h>": the editor's screen origin and size.
+// At start it prints "ready <x> <y> <w> <h>": the editor's screen origin and size. With
+// --set-scale S the probe is a host that calls gui set_scale(S) before showing the editor.
 #include <windows.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -89,7 +94,7 @@ private:
     std::uint64_t n_ = 0;
 };
 
-int run(const std::string& pluginPath) {
+int run(const std::string& pluginPath, double setScale) {
     PluginModule module(pluginPath);
     PluginInstance plugin(module);
     if (!plugin.init()) throw HostError("the plug-in failed to initialise");
@@ -97,7 +102,9 @@ int run(const std::string& pluginPath) {
     if (!plugin.startProcessing()) throw HostError("the plug-in refused to start processing");
     SineProbe sine(plugin);
 
-    Win32EditorWindow window(plugin);
+    EditorWindowOptions options;
+    options.screenScale = setScale;
+    Win32EditorWindow window(plugin, options);
     window.run(0.3);  // first frames presented
     int x = 0, y = 0;
     window.screenOrigin(x, y);
@@ -123,9 +130,21 @@ int run(const std::string& pluginPath) {
             } else if (command == "size") {
                 std::uint32_t w = 0, h = 0;
                 window.gui().get_size(plugin.clap(), &w, &h);
-                RECT r{};
+                RECT r{}, e{};
                 GetClientRect(window.topLevel(), &r);
-                std::cout << "size " << w << ' ' << h << ' ' << r.right << ' ' << r.bottom << std::endl;
+                if (window.editorChild() != nullptr) GetClientRect(window.editorChild(), &e);
+                std::cout << "size " << w << ' ' << h << ' ' << r.right << ' ' << r.bottom << ' ' << e.right << ' '
+                          << e.bottom << std::endl;
+            } else if (command == "dpi") {
+                unsigned dpi = 0;
+                std::string where;
+                words >> dpi >> where;
+                const HWND target = where == "top" ? window.topLevel() : window.editorChild();
+                // The suggested rectangle is our window as it is: the editor's size decides ours.
+                RECT r{};
+                GetWindowRect(window.topLevel(), &r);
+                SendMessageW(target, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
+                std::cout << "dpi " << dpi << std::endl;
             } else if (command == "reopen") {
                 window.gui().hide(plugin.clap());
                 const bool shown = window.gui().show(plugin.clap());
@@ -143,12 +162,14 @@ int run(const std::string& pluginPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <Tovik.clap>\n", argv[0]);
+    double setScale = 0.0;
+    if (argc == 4 && std::string(argv[2]) == "--set-scale") setScale = std::atof(argv[3]);
+    if ((argc != 2 && argc != 4) || (argc == 4 && !(setScale > 0.0))) {
+        std::fprintf(stderr, "usage: %s <Tovik.clap> [--set-scale S]\n", argv[0]);
         return 2;
     }
     try {
-        return run(argv[1]);
+        return run(argv[1], setScale);
     } catch (const std::exception& e) {
         std::cout << "error " << e.what() << std::endl;
         return 1;

@@ -55,6 +55,10 @@ class XPointer:
         self.xtst.XTestFakeButtonEvent(self.display, 1, 1 if down else 0, 0)
         self.x11.XSync(self.display, 0)
 
+    def double_click(self):
+        for down in (True, False, True, False):
+            self.button(down)
+
     def close(self):
         self.x11.XCloseDisplay(self.display)
 
@@ -62,9 +66,9 @@ class XPointer:
 class Probe:
     """editor_probe.exe under Wine: one command line in, one answer line out."""
 
-    def __init__(self, args, display):
+    def __init__(self, args, display, extra=()):
         env = wine_environment(display, args.prefix)
-        self.proc = subprocess.Popen([args.wine, args.probe, args.plugin], stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen([args.wine, args.probe, args.plugin, *extra], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.proc.stdout, selectors.EVENT_READ)
@@ -92,6 +96,11 @@ class Probe:
 
     def size(self):
         return tuple(int(v) for v in self.ask("size")[1:5])
+
+    def sizes(self):
+        """get_size, our window's client area and the editor's window, as three (w, h) pairs."""
+        v = [int(x) for x in self.ask("size")[1:7]]
+        return (v[0], v[1]), (v[2], v[3]), (v[4], v[5])
 
     def delta(self):
         return float(self.ask("delta")[1])

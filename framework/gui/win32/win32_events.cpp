@@ -50,6 +50,10 @@ LRESULT Win32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == 1 && frameTick_) frameTick_();
       return 0;
+    // Moved to a monitor of another scale. A child window hears it after its parent and asks
+    // the system; a host may also pass its top-level window's message on, with the new DPI.
+    case WM_DPICHANGED: OnDpiChanged(RatioOfDpi(LOWORD(wParam))); return 0;
+    case WM_DPICHANGED_AFTERPARENT: OnDpiChanged(DpiRatio(hwnd)); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -13,9 +13,21 @@ float Win32Window::DpiRatio(HWND window) {
                              : nullptr;
   }();
   if (getDpi == nullptr || window == nullptr) return 1.f;
-  const UINT dpi = getDpi(window);
+  return RatioOfDpi(getDpi(window));
+}
+
+float Win32Window::RatioOfDpi(UINT dpi) {
   if (dpi == 0 || dpi == 96) return 1.f;
   return float(dpi) / 96.f;
+}
+
+float Win32Window::SystemScreenScale() const {
+  const float queried = DpiRatio(hwnd_);
+  if (queried != queriedRatio_) {
+    queriedRatio_ = queried;
+    dpiRatio_ = queried;
+  }
+  return dpiRatio_;
 }
 
 bool Win32Window::HoldStillValid() const {

@@ -54,6 +54,7 @@ bool Win32Window::Open(std::uintptr_t parent, int width, int height) {
     UnregisterClassW(className_, instance_);
     return false;
   }
+  queriedRatio_ = dpiRatio_ = DpiRatio(hwnd_);
   return true;
 }
 
@@ -170,6 +171,12 @@ void Win32Window::ReleaseKeyFocus() {
   if (hwnd_ == nullptr || GetFocus() != hwnd_) return;
   // Back where it was, or to the host's window when that one has gone since.
   SetFocus(focusBefore_ != nullptr && IsWindow(focusBefore_) ? focusBefore_ : parent_);
+}
+
+void Win32Window::OnDpiChanged(float ratio) {
+  dpiRatio_ = ratio;
+  queriedRatio_ = DpiRatio(hwnd_);
+  if (frameTick_) frameTick_();
 }
 
 float Win32Window::OpeningScreenScale() const {

@@ -35,7 +35,8 @@ class Win32Window final : public IPlatformWindow {
   void TakeKeyFocus() override;
   void ReleaseKeyFocus() override;
 
-  float SystemScreenScale() const override { return DpiRatio(hwnd_); }
+  // The window's DPI ratio: the latest of a DPI message and a change of the system's answer.
+  float SystemScreenScale() const override;
   float OpeningScreenScale() const override;
   bool StartFrameTimer(unsigned periodMs, std::function<void()> tick) override;
   bool HoldStillValid() const override;
@@ -43,6 +44,8 @@ class Win32Window final : public IPlatformWindow {
   // DPI / 96 of a window from "GetDpiForWindow" (looked up in user32.dll at run time); exactly
   // 1 at 96 DPI, without the function, or for no window.
   static float DpiRatio(HWND window);
+  // DPI / 96; exactly 1 at 96 and for 0.
+  static float RatioOfDpi(UINT dpi);
   // The system's cursor for a shape.
   static HCURSOR CursorFor(ECursor cursor);
 
@@ -54,6 +57,9 @@ class Win32Window final : public IPlatformWindow {
   void OnMouseMove(WPARAM wParam, LPARAM lParam);
   bool OnKey(UINT msg, WPARAM wParam);
   void OnPaint();
+  // A DPI message: the new ratio takes effect at once, by the frame's rules (not while the host
+  // sets the scale or a drag is on; those frames pick it up later).
+  void OnDpiChanged(float ratio);
   // Copies the rectangle of the canvas's frame (device pixels, clipped) to dc.
   void Blit(HDC dc, int x0, int y0, int x1, int y1);
   float ToLogical(int pixels) const;
@@ -66,6 +72,10 @@ class Win32Window final : public IPlatformWindow {
   int width_ = 0;
   int height_ = 0;
   float openingScale_ = 1.f;
+  // What the window knows of its DPI, and the system's last answer: a message can tell of a
+  // new DPI before (or without) the system's per-window answer changing.
+  mutable float dpiRatio_ = 1.f;
+  mutable float queriedRatio_ = 1.f;
 
   std::function<void()> frameTick_;
   bool frameTimer_ = false;
