@@ -160,6 +160,20 @@ def main():
         errors.append(f"small-signal gain at 1 kHz {freq_points[1000.0]['small_signal_gain_db']}, "
                       f"single tone at -60 dBFS {small['gain_db']}")
 
+    # The table people read, and a mistake: one line, exit status 2, nothing on standard output.
+    table = tool.run("measure", "--set", "drive=12", "--set", "warmth=60", "--set", "bite=40")
+    for line in (f"gain at 1000 Hz           {single['gain_db']:+.2f} dB",
+                 f"THD (H2-H10)              {single['thd_db']:+.2f} dB",
+                 "latency: 24 samples from an impulse (the plug-in reports 24)"):
+        if line not in table:
+            errors.append(f"table lacks '{line}':\n{table}")
+    for bad, message in ((["--set", "drive=x"], "tovik: "), (["--plugin", "/nonexistent/Tovik.clap"], "tovik: ")):
+        proc = subprocess.run([tool.tovik, "measure", *bad] + ([] if "--plugin" in bad else ["--plugin", tool.plugin]),
+                              capture_output=True, text=True, timeout=60)
+        lines = proc.stderr.splitlines()
+        if proc.returncode != 2 or len(lines) != 1 or not lines[0].startswith(message) or proc.stdout:
+            errors.append(f"measure {' '.join(bad)}: exit {proc.returncode}, stderr {proc.stderr!r}")
+
     for e in errors:
         print("FAIL", e)
     for name, settings, freq, level in CASES:
