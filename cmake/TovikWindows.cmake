@@ -25,3 +25,9 @@ set(PKG_CONFIG_ARGN --static)  # static archives: their own dependencies come al
 list(APPEND CMAKE_FIND_ROOT_PATH ${TOVIK_WIN_DEPS})
 
 target_link_options(tovik_options INTERFACE -static -static-libgcc -static-libstdc++)
+
+# Reproducible binaries: no build folder in them (file names in assertions and debug records)
+# and no link time in the PE header, so that checkouts in different folders give equal files.
+target_compile_options(tovik_options INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+target_link_options(tovik_options INTERFACE -Wl,--no-insert-timestamp)

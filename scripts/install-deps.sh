@@ -18,6 +18,7 @@ packages=(
   # its tests under Wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   dpkg-dev autoconf automake libtool gtk-doc-tools meson
+  nsis zip  # scripts/package-windows.sh: the Windows installer and zip
 )
 
 missing=()

@@ -25,9 +25,12 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run build-tsan thread tsan_
 # Wine, against the Linux build above.
 echo "=== build: build-win (Windows x64) ===" >&2
 win_deps=$(./scripts/win-deps.sh)
+# The Windows packages (a release build of their own) for the install test under Wine.
+./scripts/package-windows.sh build-win-release/dist
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DTOVIK_WIN_DEPS="$win_deps" \
-      -DTOVIK_BUILD_BENCH=OFF -DTOVIK_LINUX_BUILD="$PWD/build" >/dev/null
+      -DTOVIK_BUILD_BENCH=OFF -DTOVIK_LINUX_BUILD="$PWD/build" \
+      -DTOVIK_WIN_PACKAGES="$PWD/build-win-release/dist" >/dev/null
 cmake --build build-win -j "$jobs"
 echo "=== tests: build-win (under Wine) ===" >&2
 ctest --test-dir build-win --output-on-failure
