@@ -4,7 +4,7 @@
 # %PROGRAMFILES%\Tovik (byte for byte the zip's), registers the uninstaller with the version;
 # the installed tovik.exe, started from another folder, finds the installed plug-in and renders
 # exactly what the build tree's tool renders; the silent uninstaller leaves the prefix's files
-# and the registry as they were before.
+# and the registry as they were before, and never touches another plug-in in the CLAP folder.
 # Set by CTest: TOVIK_WINE, TOVIK_BASE_PREFIX (the build's fresh prefix), WINEPREFIX (this test's
 # copy of it), TOVIK_WIN_TOOL (the build tree's tovik.exe beside its Tovik.clap), TOVIK_PACKAGES
 # (the folder scripts/package-windows.sh wrote), TOVIK_VERSION, TOVIK_WORK, TOVIK_PYTHON,
@@ -86,4 +86,16 @@ diff before.txt after.txt || fail "the uninstaller left the prefix's files chang
 uninstall_entries >entries-after.txt
 diff entries-before.txt entries-after.txt || fail "the uninstaller left the uninstall entries changed"
 ok "the silent uninstall removed every file and the uninstall entry"
+
+# Another plug-in in the CLAP folder: the uninstaller leaves it and its folder alone.
+mkdir -p "$clap_dir"
+echo "another plug-in" >"$clap_dir/Other.clap"
+wine "$setup" /S || fail "the second silent install exited $?"
+"$wineserver" -w
+[ -f "$clap_dir/Tovik.clap" ] || fail "the second install did not put Tovik.clap beside another plug-in"
+wine "C:\\Program Files\\Tovik\\Uninstall.exe" /S || fail "the second silent uninstall exited $?"
+"$wineserver" -w
+[ ! -e "$clap_dir/Tovik.clap" ] && [ ! -e "$tool_dir" ] || fail "the second uninstall left Tovik's files"
+[ "$(cat "$clap_dir/Other.clap" 2>/dev/null)" = "another plug-in" ] || fail "the uninstaller removed another plug-in"
+ok "another plug-in in the CLAP folder stays through Tovik's install and uninstall"
 echo passed
