@@ -42,7 +42,8 @@ trap 'rm -rf "$work"' EXIT
 # The files, as they are installed under %PROGRAMFILES%\Tovik (Tovik.clap aside).
 stage=$work/stage/$name
 mkdir -p "$stage/licenses"
-cp "$build/Tovik.clap" "$build/tovik.exe" "$stage/"
+# Without symbols and the run-time libraries' debug records: a third smaller, same code.
+for f in Tovik.clap tovik.exe; do x86_64-w64-mingw32-strip --strip-all -o "$stage/$f" "$build/$f"; done
 guide=no
 if [ -f "$root/docs/guide.md" ]; then
   # The guide with the figures it shows (guide/*.png beside it).
