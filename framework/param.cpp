@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -131,6 +132,27 @@ bool Param::hostValueToText(double hostValue, char* out, std::size_t capacity) c
   return length >= 0 && static_cast<std::size_t>(length) + 1 <= capacity;
 }
 
+std::size_t ReadLeadingNumber(const char* text, double& number) {
+  // from_chars, unlike strtod, does not depend on the host's locale for the decimal point.
+  const char* begin = text;
+  while (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r' || *begin == '\f' ||
+         *begin == '\v')
+    ++begin;
+  if (*begin == '+' && begin[1] != '-') ++begin;
+  const char* end = begin + std::strlen(begin);
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (ec == std::errc::invalid_argument) return 0;
+  if (ec == std::errc::result_out_of_range) {
+    const std::string_view match(begin, static_cast<std::size_t>(ptr - begin));
+    const bool tiny = match.find("e-") != std::string_view::npos || match.find("E-") != std::string_view::npos;
+    const double infinity = std::numeric_limits<double>::infinity();
+    value = tiny ? 0.0 : (match.front() == '-' ? -infinity : infinity);
+  }
+  number = value;
+  return static_cast<std::size_t>(ptr - text);
+}
+
 bool Param::textToPlain(const char* text, double& plain) const {
   if (text == nullptr) return false;
   for (int i = 0; i < textCount_; ++i) {
@@ -143,25 +165,9 @@ bool Param::textToPlain(const char* text, double& plain) const {
     plain = 0.0;
     return true;
   }
-  // A leading decimal number, trailing text ignored. from_chars, unlike strtod, does not
-  // depend on the host's locale for the decimal point.
-  const char* begin = text;
-  while (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r' || *begin == '\f' ||
-         *begin == '\v')
-    ++begin;
-  if (*begin == '+' && begin[1] != '-') ++begin;
-  const char* end = begin + std::strlen(begin);
+  // A leading decimal number, trailing text ignored; no number reads as 0.
   double number = 0.0;
-  const auto [ptr, ec] = std::from_chars(begin, end, number);
-  if (ec == std::errc::result_out_of_range) {
-    // Too small rounds to zero; too large is an infinity, refused like one.
-    const std::string_view match(begin, static_cast<std::size_t>(ptr - begin));
-    if (match.find("e-") == std::string_view::npos && match.find("E-") == std::string_view::npos)
-      return false;
-    number = 0.0;
-  } else if (ec != std::errc()) {
-    number = 0.0;  // no number at all
-  }
+  if (ReadLeadingNumber(text, number) == 0) number = 0.0;
   if (!std::isfinite(number)) return false;
   plain = constrain(number);
   return true;

@@ -10,6 +10,12 @@ namespace tovik {
 
 enum class ParamType { kDouble, kBool, kEnum };
 
+// The leading decimal number of a text, read as parameter texts are: blanks skipped, one '+'
+// allowed, then std::from_chars (no hexadecimal, no locale). Returns how many characters of
+// `text` it used, 0 when there is no number. A number too large for a double reads as an
+// infinity of its sign, one too small as zero.
+std::size_t ReadLeadingNumber(const char* text, double& number);
+
 inline constexpr std::size_t kParamTextSize = 32;  // 31 characters and the terminator
 inline constexpr int kMaxDisplayTexts = 8;
 

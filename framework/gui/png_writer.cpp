@@ -16,24 +16,21 @@
 namespace tovik::gui {
 namespace {
 
-struct Sink {
-  int fd = -1;
-  bool ok = true;
-};
-
-void WriteToFd(void* context, void* data, int size) {
-  auto* sink = static_cast<Sink*>(context);
+void AppendTo(void* context, void* data, int size) {
+  auto* png = static_cast<std::vector<unsigned char>*>(context);
   const auto* p = static_cast<const unsigned char*>(data);
-  while (sink->ok && size > 0) {
-    const ssize_t n = ::write(sink->fd, p, std::size_t(size));
+  png->insert(png->end(), p, p + size);
+}
+
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->ok = false;
-      return;
-    }
-    p += n;
-    size -= int(n);
+    if (n <= 0) return false;
+    done += std::size_t(n);
   }
+  return true;
 }
 
 bool Fail(std::string* error, const std::string& message) {
@@ -43,10 +40,9 @@ bool Fail(std::string* error, const std::string& message) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const unsigned char* argb, int width, int height, int stride,
-              std::string* error) {
-  if (argb == nullptr || width <= 0 || height <= 0 || stride < width * 4)
-    return Fail(error, "no image to write to " + path);
+bool EncodePng(const unsigned char* argb, int width, int height, int stride, std::vector<unsigned char>& png) {
+  png.clear();
+  if (argb == nullptr || width <= 0 || height <= 0 || stride < width * 4) return false;
   // Straight (not premultiplied) RGBA bytes for the PNG.
   std::vector<unsigned char> rgba(std::size_t(width) * std::size_t(height) * 4);
   unsigned char* o = rgba.data();
@@ -61,16 +57,27 @@ bool WritePng(const std::string& path, const unsigned char* argb, int width, int
       o[3] = static_cast<unsigned char>(a);
     }
   }
-  std::string tmp = path + ".XXXXXX";
-  Sink sink;
-  sink.fd = OpenTempFile(tmp);
-  if (sink.fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
-  const int encoded = stbi_write_png_to_func(WriteToFd, &sink, width, height, 4, rgba.data(), width * 4);
-  const bool closed = ::close(sink.fd) == 0;
-  if (!encoded || !sink.ok || !closed) {
-    const int err = errno;
+  if (!stbi_write_png_to_func(AppendTo, &png, width, height, 4, rgba.data(), width * 4)) {
+    png.clear();
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, const unsigned char* argb, int width, int height, int stride,
+              std::string* error) {
+  std::vector<unsigned char> png;
+  if (!EncodePng(argb, width, height, stride, png)) return Fail(error, "no image to write to " + path);
+  std::string tmp = TempPathBeside(path);
+  const int fd = OpenTempFile(tmp);
+  if (fd < 0) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+  const bool written = WriteAll(fd, png);
+  const int writeErr = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    const int err = written ? errno : writeErr;
     ::unlink(tmp.c_str());
-    return Fail(error, "cannot write " + path + ": " + (sink.ok && encoded ? std::strerror(err) : "write failed"));
+    return Fail(error, "cannot write " + path + ": " + std::strerror(err));
   }
   if (!MoveFileOver(tmp, path)) {
     const int err = errno;

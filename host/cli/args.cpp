@@ -82,6 +82,13 @@ TimedAssignment parseTimedAssignment(std::string_view text) {
     return timed;
 }
 
+// An empty --plugin would silently mean the default one; say so instead.
+std::string pluginPath(OptionReader& reader, std::string_view option) {
+    std::string path = reader.value(option);
+    if (path.empty()) throw UsageError("--plugin needs a path (leave it out for the Tovik.clap beside the tool)");
+    return path;
+}
+
 [[noreturn]] void unknownOption(std::string_view command, std::string_view option) {
     throw UsageError("unknown option " + std::string(option) + " for '" + std::string(command) + "'");
 }
@@ -93,7 +100,7 @@ InfoCommand parseInfo(OptionReader& reader) {
         const std::string_view arg = reader.next(isOption);
         if (!isOption) throw UsageError("'info' takes no file argument ('" + std::string(arg) + "')");
         if (arg == "--plugin")
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         else
             unknownOption("info", arg);
     }
@@ -149,7 +156,7 @@ RenderCommand parseRender(OptionReader& reader) {
         } else if (arg == "--save-state") {
             cmd.stateOut = reader.value(arg);
         } else if (arg == "--plugin") {
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         } else {
             unknownOption("render", arg);
         }
@@ -215,7 +222,7 @@ SnapshotCommand parseSnapshot(OptionReader& reader) {
         } else if (arg == "--press") {
             cmd.press = parsePoint(reader.value(arg), arg);
         } else if (arg == "--plugin") {
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         } else {
             unknownOption("snapshot", arg);
         }
@@ -249,7 +256,7 @@ EditorCommand parseEditor(OptionReader& reader) {
             reader.noValue(arg);
             cmd.audio = false;
         } else if (arg == "--plugin") {
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         } else {
             unknownOption("editor", arg);
         }
@@ -325,7 +332,7 @@ DemoCommand parseDemo(OptionReader& reader) {
             cmd.outDir = std::string(arg);
             haveDir = true;
         } else if (arg == "--plugin") {
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         } else {
             unknownOption("demo", arg);
         }

@@ -1,18 +1,18 @@
 #include "host/cli/audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <utility>
-
-#include "framework/temp_file.h"
 
 namespace tovik::cli {
 namespace {
@@ -83,53 +83,53 @@ std::string inQuotes(const std::string& path) {
     return q;
 }
 
-// libsndfile's messages carry a "System error : " prefix and a final full stop.
+// libsndfile's messages carry a "System error : " or "Error : " prefix and a final full stop.
 std::string sndfileError(SNDFILE* file) {
     std::string text = sf_strerror(file);
-    const std::string prefix = "System error : ";
-    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+    for (const std::string prefix : {"System error : ", "Error : "})
+        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
     while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
     return text;
 }
 
-class TempFile {
+int bytesPerSample(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::S16: return 2;
+        case SampleFormat::S24: return 3;
+        case SampleFormat::F32: return 4;
+        case SampleFormat::F64: return 8;
+    }
+    return 8;
+}
+
+// libmpg123 prints its notes on damaged streams to the standard error itself, a line each;
+// what went wrong reaches the user as our one line instead. The tool reads files on one
+// thread, with nothing else printing meanwhile.
+class QuietStandardError {
 public:
-    explicit TempFile(const std::string& target) {
-        const fs::path t(target);
-        const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-        std::string name = t.filename().string();
-        name.insert(0, 1, '.');
-        name += ".tmp-XXXXXX";
-        path_ = (dir / name).string();
-        fd_ = OpenTempFile(path_);
-        if (fd_ < 0)
-            throw AudioFileError("cannot create a file in " + inQuotes(dir.string()) + ": " + std::strerror(errno));
+    explicit QuietStandardError(bool quiet) {
+        if (!quiet) return;
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+#ifdef _WIN32
+        const int null = ::open("NUL", O_WRONLY);
+#else
+        const int null = ::open("/dev/null", O_WRONLY);
+#endif
+        if (saved_ < 0 || null < 0 || ::dup2(null, 2) < 0) restore();
+        if (null >= 0) ::close(null);
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0) close(fd_);
-        if (!committed_) unlink(path_.c_str());
-    }
-
-    int releaseFd() { return std::exchange(fd_, -1); }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-    void commit(const std::string& target) {
-        if (fd_ >= 0) {
-            const int rc = close(std::exchange(fd_, -1));
-            if (rc != 0) throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
-        }
-        if (!MoveFileOver(path_, target))
-            throw AudioFileError("cannot write " + inQuotes(target) + ": " + std::strerror(errno));
-        committed_ = true;
-    }
+    ~QuietStandardError() { restore(); }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
 
 private:
-    std::string path_;
-    int fd_ = -1;
-    bool committed_ = false;
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(std::exchange(saved_, -1));
+    }
+    int saved_ = -1;
 };
 
 }  // namespace
@@ -139,17 +139,28 @@ struct AudioReader::Impl {
     SF_INFO info{};
     SndfilePtr file;
     std::vector<double> chunk;  // interleaved, as libsndfile reads
+    std::uint64_t decoded = 0;
+    bool mpeg = false;
+
+    bool lengthKnown() const { return info.frames >= 0 && info.frames < SF_COUNT_MAX; }
 };
 
 AudioReader::AudioReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
     Impl& r = *impl_;
     r.path = path;
-    r.file.reset(sf_open(path.c_str(), SFM_READ, &r.info));
+    {
+        const QuietStandardError quiet(true);  // the container is not known before this
+        r.file.reset(sf_open(path.c_str(), SFM_READ, &r.info));
+    }
     if (!r.file) throw AudioFileError("cannot read " + inQuotes(path) + ": " + sndfileError(nullptr));
+    r.mpeg = (r.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (r.info.channels < 1 || r.info.channels > 2)
         throw AudioFileError(inQuotes(path) + " has " + std::to_string(r.info.channels) +
                              " channels; only mono and stereo files can be rendered");
-    if (r.info.samplerate <= 0) throw AudioFileError(inQuotes(path) + " has no valid sample rate");
+    if (r.info.samplerate < kMinSampleRate || r.info.samplerate > kMaxSampleRate)
+        throw AudioFileError(inQuotes(path) + " is at " + std::to_string(r.info.samplerate) +
+                             " Hz; sample rates from " + std::to_string(kMinSampleRate) + " to " +
+                             std::to_string(kMaxSampleRate) + " Hz can be played");
     r.chunk.resize(kChunkFrames * channels());
 }
 
@@ -169,15 +180,30 @@ std::uint32_t AudioReader::read(double* const* dest, std::uint32_t frames) {
     std::uint32_t done = 0;
     while (done < frames) {
         const sf_count_t want = std::min(kChunkFrames, frames - done);
-        const sf_count_t got = sf_readf_double(r.file.get(), r.chunk.data(), want);
+        sf_count_t got = 0;
+        {
+            const QuietStandardError quiet(r.mpeg);
+            got = sf_readf_double(r.file.get(), r.chunk.data(), want);
+        }
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i)
             for (std::size_t c = 0; c < channels; ++c)
                 dest[c][done + i] = r.chunk[static_cast<std::size_t>(i) * channels + c];
         done += static_cast<std::uint32_t>(got);
+        r.decoded += static_cast<std::uint64_t>(got);
     }
-    if (done < frames && sf_error(r.file.get()) != SF_ERR_NO_ERROR)
-        throw AudioFileError("cannot read " + inQuotes(r.path) + ": " + sndfileError(r.file.get()));
+    if (done < frames) {
+        // The end: where the header said it is, or the file is damaged.
+        const bool failed = sf_error(r.file.get()) != SF_ERR_NO_ERROR;
+        const bool early = r.lengthKnown() && r.decoded < static_cast<std::uint64_t>(r.info.frames);
+        if (failed || early) {
+            std::string where = r.lengthKnown() ? " after " + std::to_string(r.decoded) + " of its " +
+                                                      std::to_string(r.info.frames) + " frames"
+                                                : " after " + std::to_string(r.decoded) + " frames";
+            throw AudioFileError("cannot read " + inQuotes(r.path) + where + ": " +
+                                 (failed ? sndfileError(r.file.get()) : "the file ends early (damaged?)"));
+        }
+    }
     return done;
 }
 
@@ -221,17 +247,31 @@ bool canWrite(int container, SampleFormat format, int channels, int sampleRate) 
     return channels >= 1 && sf_format_check(&info) != 0;
 }
 
+int containerForLength(int container, SampleFormat format, std::size_t channels, std::uint64_t frames,
+                       std::uint64_t limit) {
+    const std::uint64_t perFrame = static_cast<std::uint64_t>(bytesPerSample(format)) * channels;
+    if (perFrame == 0 || frames <= limit / perFrame) return container;
+    if (container == SF_FORMAT_WAV) return SF_FORMAT_RF64;
+    if (container == SF_FORMAT_AIFF || container == SF_FORMAT_AU)
+        throw AudioFileError(std::string("the output would hold more than 4 GiB of samples, more than ") +
+                             (container == SF_FORMAT_AIFF ? "AIFF" : "AU") +
+                             " can; write .wav (then RF64), .w64, .caf or .flac");
+    return container;
+}
+
 struct AudioWriter::Impl {
     std::string path;
     int bits = 0;  // integer formats; 0 for floats
     std::size_t channels = 0;
-    TempFile temp;
+    PendingFile temp;
     SndfilePtr file;  // closed before temp goes
     // One interleaved chunk, handed to libsndfile when full.
     std::vector<double> doubles;
     std::vector<int> ints;
     std::size_t held = 0;
     std::uint64_t clipped = 0;
+    std::uint64_t written = 0;
+    bool finished = false;
 
     explicit Impl(const std::string& target) : path(target), temp(target) {}
 
@@ -241,6 +281,7 @@ struct AudioWriter::Impl {
         const sf_count_t written = bits != 0 ? sf_writef_int(file.get(), ints.data(), n)
                                              : sf_writef_double(file.get(), doubles.data(), n);
         if (written != n) throw AudioFileError("cannot write " + inQuotes(path) + ": " + sndfileError(file.get()));
+        this->written += static_cast<std::uint64_t>(n);
         held = 0;
     }
 };
@@ -282,12 +323,26 @@ void AudioWriter::write(const double* const* src, std::uint32_t frames) {
     }
 }
 
-void AudioWriter::commit() {
+void AudioWriter::finish() {
     Impl& w = *impl_;
+    if (w.finished) return;
     w.flush();
     // Closing writes the header; a failure here would leave a broken file.
     if (sf_close(w.file.release()) != 0) throw AudioFileError("cannot write " + inQuotes(w.path));
-    w.temp.commit(w.path);
+    w.temp.close();
+    // A header whose sizes overflowed reads back short: never report such a file as written.
+    SF_INFO info{};
+    const SndfilePtr check(sf_open(w.temp.path().c_str(), SFM_READ, &info));
+    if (!check || static_cast<std::uint64_t>(info.frames) != w.written)
+        throw AudioFileError("cannot write " + inQuotes(w.path) + ": it would read back as " +
+                             std::to_string(check ? info.frames : 0) + " frames, not the " +
+                             std::to_string(w.written) + " written");
+    w.finished = true;
+}
+
+void AudioWriter::commit() {
+    finish();
+    impl_->temp.commit();
 }
 
 std::uint64_t AudioWriter::clippedSamples() const { return impl_->clipped; }
@@ -305,40 +360,19 @@ void writeAudioFileAtomically(const std::string& path, const AudioData& audio, S
     writer.commit();
 }
 
-void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    TempFile temp(path);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(temp.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw AudioFileError("cannot write " + inQuotes(path) + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
-    }
-    temp.commit(path);
-}
-
 std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw AudioFileError("cannot read " + inQuotes(path) + ": it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw AudioFileError("cannot read " + inQuotes(path) + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(kMaxStateBytes + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) throw AudioFileError("cannot read " + inQuotes(path));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxStateBytes)
+        throw AudioFileError(inQuotes(path) + " is not a saved state (longer than " +
+                             std::to_string(kMaxStateBytes / 1024) + " KiB)");
     return bytes;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec1, ec2;
-    const auto ca = fs::weakly_canonical(a, ec1);
-    const auto cb = fs::weakly_canonical(b, ec2);
-    if (!ec1 && !ec2 && ca == cb) return true;
-    return SameFile(a, b);
-}
-
-void requireWritableLocation(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw UsageError("cannot write '" + path + "': it is a folder");
-    const auto dir = std::filesystem::path(path).parent_path();
-    if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
-        throw UsageError("cannot write '" + path + "': no folder '" + dir.string() + "'");
 }
 
 }  // namespace tovik::cli

@@ -11,6 +11,7 @@
 
 #include "host/cli/args.h"
 #include "host/cli/frame_stream.h"
+#include "host/cli/output_file.h"
 
 namespace tovik::cli {
 
@@ -27,12 +28,26 @@ struct LoadedAudio {
     int container = 0;                        // libsndfile major format (SF_FORMAT_WAV, ...)
 };
 
-// A file that cannot be read or written; the message is one line for the user.
-struct AudioFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using AudioFileError = FileError;
 
-// A mono or stereo file open for reading from start to end; more channels is an error.
+// The sample rates a file may have to be played or rendered. The plug-in takes any positive
+// rate, but below 8 kHz its 160 Hz band split and its spectrum's axis lose their sense, and
+// above 768 kHz (the highest rate audio interfaces run at) a second of pre-roll alone runs
+// for minutes; a header that claims such a rate is almost always damaged.
+inline constexpr int kMinSampleRate = 8000;
+inline constexpr int kMaxSampleRate = 768000;
+
+// Most bytes a saved state may have: Tovik's is 80, other plug-ins' are small too; a device
+// or a wrong file named as a state is refused instead of read without end.
+inline constexpr std::size_t kMaxStateBytes = 64 * 1024;
+
+// Sample data beyond this size overflows the 32-bit sizes of WAV, AIFF and AU headers (4 GiB,
+// less room for the header's other chunks).
+inline constexpr std::uint64_t kClassicHeaderDataLimit = 0xFFFFFFFFull - 0x10000ull;
+
+// A mono or stereo file open for reading from start to end; more channels, a rate outside
+// kMinSampleRate..kMaxSampleRate, or a decode that ends before the frames the header announced
+// (a damaged file) is an error.
 class AudioReader final : public FrameSource {
 public:
     explicit AudioReader(const std::string& path);  // throws AudioFileError
@@ -55,7 +70,7 @@ private:
 
 // A file written block by block to a temporary file beside path, renamed into
 // place by commit(), so a failure leaves neither a partial file nor a changed
-// old one.
+// old one. The file must read back with every frame written before it is committed.
 class AudioWriter final : public FrameSink {
 public:
     AudioWriter(const std::string& path, int sampleRate, std::size_t channels, SampleFormat format,
@@ -65,7 +80,10 @@ public:
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     void write(const double* const* src, std::uint32_t frames) override;
-    void commit();
+    // Completes the temporary file and checks that it reads back whole; commit() then only
+    // renames it. Throws AudioFileError.
+    void finish();
+    void commit();  // finish() when not done yet
 
     // Integer formats: samples that were beyond full scale and were clipped.
     std::uint64_t clippedSamples() const;
@@ -84,21 +102,16 @@ int containerForPath(const std::string& path, int fallbackContainer);
 // Whether libsndfile can write that combination.
 bool canWrite(int container, SampleFormat format, int channels, int sampleRate);
 
+// The container that holds `frames` frames of that shape: WAV becomes RF64 when its sample
+// data passes `limit`; AIFF and AU, which have no such extension, throw AudioFileError then.
+int containerForLength(int container, SampleFormat format, std::size_t channels, std::uint64_t frames,
+                       std::uint64_t limit = kClassicHeaderDataLimit);
+
 // Writes a whole file through AudioWriter.
 void writeAudioFileAtomically(const std::string& path, const AudioData& audio, SampleFormat format,
                               int container);
 
-// Plain bytes (saved plug-in state), with AudioWriter's guarantee.
-void writeBytesAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
+// A saved state: at most kMaxStateBytes, else (and for a folder) AudioFileError.
 std::vector<std::uint8_t> readBytes(const std::string& path);
-
-// Throws UsageError when path names a folder or lies in a folder that does not exist, so that
-// nothing is computed for an output that cannot be written.
-void requireWritableLocation(const std::string& path);
-
-// True when both paths name the same file: same canonical path, or the same
-// inode (hard links) when both exist.
-bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace tovik::cli

@@ -7,6 +7,7 @@
 
 #include "host/cli/audio_file.h"
 #include "host/cli/demo_signal.h"
+#include "host/cli/editor_scale.h"
 #include "host/cli/live_player.h"
 #include "host/cli/render.h"
 #include "host/lib/audio_output/choose_output.h"
@@ -79,7 +80,9 @@ private:
 
 void runEditorCommand(const EditorCommand& cmd, const std::string& pluginPath, std::ostream& out, std::ostream& err) {
     // Everything that can be wrong with the command line shows before a window opens.
-    if (!cmd.stateOut.empty()) requireWritableLocation(cmd.stateOut);
+    requireSeparateFiles({{cmd.stateOut, "the --save-state file"}},
+                         {{cmd.input, "the input file"}, {cmd.stateIn, "the --state file"}});
+    if (!cmd.stateOut.empty()) resolveOutputPath(cmd.stateOut);
     std::optional<LoadedAudio> input;
     if (!cmd.input.empty() && cmd.audio) input = readAudioFile(cmd.input);
     std::optional<std::vector<std::uint8_t>> state;
@@ -116,8 +119,8 @@ void runEditorCommand(const EditorCommand& cmd, const std::string& pluginPath, s
 
     auto window = std::make_unique<host::EditorWindow>(plugin);
     if (cmd.scale) {
-        window->requestSize(static_cast<std::uint32_t>(std::lround(1400 * *cmd.scale)),
-                            static_cast<std::uint32_t>(std::lround(700 * *cmd.scale)));
+        const auto [width, height] = sizeForScale(*cmd.scale, 1.0);
+        requireScaleTaken(*cmd.scale, 1.0, window->requestSize(width, height));
     }
     out << "editor open (" << window->width() << " x " << window->height() << "), playing " << playing
         << "; close the window to end" << std::endl;

@@ -15,6 +15,7 @@
 #include "host/cli/snapshot.h"
 #include "host/lib/plugin_module.h"
 #include "host/lib/plugin_search.h"
+#include "host/lib/signal_cleanup.h"
 #include "tovik_version.h"
 
 namespace {
@@ -74,6 +75,7 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    tovik::host::installSignalCleanup();  // no temporary file or helper outlives an interrupted run
     try {
         return run(args);
     } catch (const std::exception& e) {

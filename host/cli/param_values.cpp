@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "framework/param.h"
+
 namespace tovik::cli {
 namespace {
 
@@ -26,12 +28,13 @@ struct LeadingNumber {
     std::string rest;  // trimmed text after the number
 };
 
+// Read as Tovik reads a parameter text, so that nothing the tool accepts means something else
+// to the plug-in (strtod would take "0x10" for 16 where the plug-in reads 0).
 std::optional<LeadingNumber> leadingNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v)) return std::nullopt;
-    return LeadingNumber{v, trim(end)};
+    double v = 0.0;
+    const std::size_t used = ReadLeadingNumber(text.c_str(), v);
+    if (used == 0 || !std::isfinite(v)) return std::nullopt;
+    return LeadingNumber{v, trim(std::string_view(text).substr(used))};
 }
 
 // Whole-number test with room for the rounding of a decimal text.
@@ -69,7 +72,7 @@ double ParamResolver::hostValue(const host::ParamInfo& param, const std::string&
         for (double v = std::ceil(param.minValue); v <= param.maxValue; v += 1.0) {
             const auto shown = plugin_.valueToText(param.id, v);
             if (!shown) continue;
-            if (lower(trim(*shown)) == lower(text)) return v;
+            if (lower(trim(*shown)) == lower(text)) return v + 0.0;
             shownTexts.push_back(trim(*shown));
         }
         std::string choices;
@@ -78,7 +81,7 @@ double ParamResolver::hostValue(const host::ParamInfo& param, const std::string&
         const auto number = leadingNumber(text);
         if (number && number->rest.empty() && isWhole(number->value) && number->value >= param.minValue &&
             number->value <= param.maxValue)
-            return std::round(number->value);
+            return std::round(number->value) + 0.0;  // "-0" is 0, not a negative zero
         throw UsageError("bad value '" + rawText + "' for " + name + " (use " + choices + ")");
     }
 
@@ -89,7 +92,7 @@ double ParamResolver::hostValue(const host::ParamInfo& param, const std::string&
         const auto value = plugin_.textToValue(param.id, text);
         if (value && std::isfinite(*value)) {
             const auto shown = plugin_.valueToText(param.id, *value);
-            if (shown && lower(trim(*shown)) == lower(text)) return *value;
+            if (shown && lower(trim(*shown)) == lower(text)) return *value + 0.0;
         }
         throw UsageError("bad value '" + rawText + "' for " + name + " (expected a number)");
     }
@@ -113,7 +116,7 @@ double ParamResolver::hostValue(const host::ParamInfo& param, const std::string&
     const auto value = plugin_.textToValue(param.id, text);
     if (!value || !std::isfinite(*value) || *value < param.minValue || *value > param.maxValue)
         throw UsageError("bad value '" + rawText + "' for " + name);
-    return *value;
+    return *value + 0.0;  // a typed "-0" is stored as 0, not as a negative zero
 }
 
 ParamChange ParamResolver::resolve(const ParamAssignment& assignment) const {

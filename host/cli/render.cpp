@@ -157,21 +157,19 @@ RenderResult renderWithPlugin(const host::PluginModule& module, const AudioData&
 
 void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, std::ostream& out,
                       std::ostream& err) {
-    if (sameFile(cmd.input, cmd.output))
-        throw UsageError("the output '" + cmd.output + "' is the input file; choose another output");
-    if (!cmd.stateOut.empty() && (sameFile(cmd.stateOut, cmd.input) || sameFile(cmd.stateOut, cmd.output)))
-        throw UsageError("--save-state must name a file other than the input and the output");
-
+    requireSeparateFiles({{cmd.output, "the output"}, {cmd.stateOut, "the --save-state file"}},
+                         {{cmd.input, "the input file"}, {cmd.stateIn, "the --state file"}});
     for (const std::string* path : {&cmd.output, &cmd.stateOut})
-        if (!path->empty()) requireWritableLocation(*path);
+        if (!path->empty()) resolveOutputPath(*path);
 
     AudioReader reader(cmd.input);
     const RenderInput input{reader, reader.sampleRate(), reader.channels(), reader.frames()};
     const SampleFormat format = cmd.format.value_or(reader.format());
-    const int container = containerForPath(cmd.output, reader.container());
-    if (!canWrite(container, format, static_cast<int>(input.channels), input.sampleRate))
+    const int named = containerForPath(cmd.output, reader.container());
+    if (!canWrite(named, format, static_cast<int>(input.channels), input.sampleRate))
         throw UsageError("cannot write " + std::string(sampleFormatName(format)) + " samples to '" + cmd.output +
                          "' (file type of its extension)");
+    const int container = containerForLength(named, format, input.channels, input.frames);
 
     RenderSetup setup;
     setup.sets = cmd.sets;
@@ -187,12 +185,22 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
     const host::PluginModule module(pluginPath);
     AudioWriter writer(cmd.output, input.sampleRate, input.channels, format, container);
     const RenderResult result = renderWithPlugin(module, input, writer, setup);
+    // Both files complete before either replaces anything: a state that cannot be written
+    // leaves the old output in place too.
+    writer.finish();
+    std::optional<PendingFile> state;
+    if (result.state) {
+        state.emplace(cmd.stateOut);
+        state->write(result.state->data(), result.state->size());
+        state->close();
+    }
     writer.commit();
-    if (result.state) writeBytesAtomically(cmd.stateOut, *result.state);
+    if (state) state->commit();
 
     out << "wrote " << cmd.output << ": " << input.channels << " ch, " << input.sampleRate << " Hz, "
-        << result.frames << " frames, " << sampleFormatName(format) << "; latency " << result.latency
-        << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
+        << result.frames << " frames, " << sampleFormatName(format)
+        << (container == SF_FORMAT_RF64 && named != SF_FORMAT_RF64 ? " (RF64: over 4 GiB)" : "") << "; latency "
+        << result.latency << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
     reportClipping(writer.clippedSamples(), format, container, input, err);
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/gui/png_writer.h"
 #include "host/cli/audio_file.h"
+#include "host/cli/editor_scale.h"
 #include "host/cli/render.h"
 #include "host/lib/platform_editor_window.h"
 #ifndef _WIN32
@@ -96,7 +97,9 @@ int toPixels(double units, double scale) { return static_cast<int>(std::floor(un
 }  // namespace
 
 void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPath, std::ostream& out) {
-    requireWritableLocation(cmd.output);
+    requireSeparateFiles({{cmd.output, "the output"}},
+                         {{cmd.input, "the --input file"}, {cmd.stateIn, "the --state file"}});
+    resolveOutputPath(cmd.output);
     std::optional<LoadedAudio> input;
     if (!cmd.input.empty()) input = readAudioFile(cmd.input);
     std::optional<std::vector<std::uint8_t>> state;
@@ -123,10 +126,10 @@ void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPat
     host::EditorWindowOptions options;
     if (cmd.screenScale) options.screenScale = *cmd.screenScale;
     auto window = std::make_unique<host::PlatformEditorWindow>(plugin, options);
+    if (cmd.screenScale) requireScreenScaleTaken(*cmd.screenScale, window->screenScaleTaken());
     if (cmd.scale) {
-        const double s = *cmd.scale * screenScale;
-        window->requestSize(static_cast<std::uint32_t>(std::lround(1400 * s)),
-                            static_cast<std::uint32_t>(std::lround(700 * s)));
+        const auto [width, height] = sizeForScale(*cmd.scale, screenScale);
+        requireScaleTaken(*cmd.scale, screenScale, window->requestSize(width, height));
     }
 
     // Where the pointer is decides hover and tooltips: outside the editor unless asked.
@@ -157,10 +160,11 @@ void runSnapshotCommand(const SnapshotCommand& cmd, const std::string& pluginPat
         plugin.deactivate();
     }
 
-    std::string error;
-    if (!gui::WritePng(cmd.output, reinterpret_cast<const unsigned char*>(image.argb.data()), image.width,
-                       image.height, image.width * 4, &error))
-        throw host::HostError(error.empty() ? "cannot write '" + cmd.output + "'" : error);
+    std::vector<std::uint8_t> png;
+    if (!gui::EncodePng(reinterpret_cast<const unsigned char*>(image.argb.data()), image.width, image.height,
+                        image.width * 4, png))
+        throw host::HostError("the editor's window showed no image to write to '" + cmd.output + "'");
+    writeBytesAtomically(cmd.output, png);
     out << "wrote " << cmd.output << ": " << image.width << " x " << image.height << " pixels";
     screen.describe(out);
     out << "\n";

@@ -40,7 +40,8 @@ EditorWindow::EditorWindow(PluginInstance& plugin, EditorWindowOptions options) 
         throw HostError("the plug-in could not create its editor");
     }
     created_ = true;
-    if (options.screenScale > 0.0 && gui_->set_scale) gui_->set_scale(plugin.clap(), options.screenScale);
+    if (options.screenScale > 0.0 && gui_->set_scale)
+        screenScaleTaken_ = gui_->set_scale(plugin.clap(), options.screenScale);
     gui_->get_size(plugin.clap(), &width_, &height_);
 
     const int screen = DefaultScreen(display_);

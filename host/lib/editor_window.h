@@ -48,6 +48,8 @@ public:
     // Asks the plug-in for a size the host's way: adjust_size, then set_size of the answer; the
     // window follows get_size. Returns the adjusted size.
     std::pair<std::uint32_t, std::uint32_t> requestSize(std::uint32_t width, std::uint32_t height);
+    // Whether the plug-in took the options' screen scale (set_scale answered true).
+    bool screenScaleTaken() const { return screenScaleTaken_; }
 
     // Services the plug-in and this window for `seconds`; see MainLoop::runUntil for work.
     void run(double seconds, const std::function<double(double)>& work = {});
@@ -97,6 +99,7 @@ private:
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     bool created_ = false;
+    bool screenScaleTaken_ = false;
     unsigned long wmDelete_ = 0;  // the WM_DELETE_WINDOW atom
     bool closeRequested_ = false;
 };

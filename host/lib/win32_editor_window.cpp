@@ -46,7 +46,7 @@ Win32EditorWindow::Win32EditorWindow(PluginInstance& plugin, EditorWindowOptions
         throw HostError("the plug-in could not create its editor");
     created_ = true;
     if (options.screenScale > 0.0 && gui_->set_scale) {
-        gui_->set_scale(plugin.clap(), options.screenScale);
+        screenScaleTaken_ = gui_->set_scale(plugin.clap(), options.screenScale);
         givesScale_ = true;
     }
     gui_->get_size(plugin.clap(), &width_, &height_);

@@ -36,6 +36,8 @@ public:
     // adjust_size, then set_size of the answer; the window follows get_size. Returns the
     // adjusted size.
     std::pair<std::uint32_t, std::uint32_t> requestSize(std::uint32_t width, std::uint32_t height);
+    // Whether the plug-in took the options' screen scale (set_scale answered true).
+    bool screenScaleTaken() const { return screenScaleTaken_; }
 
     // Dispatches messages and serves the plug-in for `seconds`; `work` runs on every pass and
     // returns when it wants the next one (steady seconds).
@@ -71,6 +73,7 @@ private:
     std::uint32_t height_ = 0;
     bool created_ = false;
     bool givesScale_ = false;  // we called set_scale, so a new DPI is ours to pass on
+    bool screenScaleTaken_ = false;
 };
 
 }  // namespace tovik::host

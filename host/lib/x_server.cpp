@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -56,7 +57,21 @@ PrivateXServer::PrivateXServer(int screenWidth, int screenHeight) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    // No ending signal between the start and the registration that stops the server with us;
+    // the server itself starts with no signal blocked.
+    sigset_t ending, previous, none;
+    sigemptyset(&ending);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigemptyset(&none);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, &attr, argv.data(), environ);
+    if (rc == 0) stopOnSignal_ = SignalCleanup::stopChild(pid_);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -78,6 +93,7 @@ PrivateXServer::PrivateXServer(int screenWidth, int screenHeight) {
     }
     close(fds[0]);
     if (number.empty() || number.back() != '\n') {
+        stopOnSignal_ = SignalCleanup();
         stop(pid_);
         throw HostError("the virtual X server (Xvfb) did not start within " + std::to_string(kStartSeconds) + " s");
     }
@@ -96,6 +112,7 @@ PrivateXServer::~PrivateXServer() {
         setenv("DISPLAY", previousDisplay_.c_str(), 1);
     else
         unsetenv("DISPLAY");
+    stopOnSignal_ = SignalCleanup();
     stop(pid_);
 }
 

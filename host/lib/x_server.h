@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "host/lib/signal_cleanup.h"
+
 namespace tovik::host {
 
 class PrivateXServer {
@@ -22,6 +24,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    SignalCleanup stopOnSignal_;  // a signal that ends the tool stops the server too
     std::string display_;
     std::string previousDisplay_;
     bool hadDisplay_ = false;

@@ -115,6 +115,8 @@ TEST(HostArgs, BadCommandLinesAreRejectedWithAMessage) {
         {"render a.wav b.wav --raw=yes", "takes no value"},
         {"render a.wav b.wav --fast", "unknown option --fast"},
         {"info extra", "takes no file"},
+        {"info --plugin=", "--plugin needs a path"},
+        {"render a.wav b.wav --plugin=", "--plugin needs a path"},
         {"info --block 4", "unknown option"},
         {"demo a b", "at most one"},
         {"editor a.wav b.wav", "at most one file"},

@@ -89,6 +89,50 @@ TEST(HostAudioFile, WriteReplacesAnExistingFileWithUsualPermissions) {
     EXPECT_EQ(dir.entries().size(), 1u);
 }
 
+// Past the 32-bit sizes of the classic headers (4 GiB of samples), WAV becomes RF64 and the
+// types without such an extension are refused before anything is written.
+TEST(HostAudioFile, LongOutputsGetAContainerThatHoldsThem) {
+    constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+    const struct {
+        int container;
+        SampleFormat format;
+        std::size_t channels;
+        std::uint64_t frames;
+        int expected;  // 0: refused
+    } cases[] = {
+        {SF_FORMAT_WAV, SampleFormat::F32, 2, 1000, SF_FORMAT_WAV},
+        {SF_FORMAT_WAV, SampleFormat::F64, 2, kClassicHeaderDataLimit / 16, SF_FORMAT_WAV},
+        {SF_FORMAT_WAV, SampleFormat::F64, 2, kClassicHeaderDataLimit / 16 + 1, SF_FORMAT_RF64},
+        // 94 minutes of stereo f64 at 48 kHz: 4.33 GB.
+        {SF_FORMAT_WAV, SampleFormat::F64, 2, 94ull * 60 * 48000, SF_FORMAT_RF64},
+        {SF_FORMAT_WAV, SampleFormat::S24, 1, kFourGiB / 3, SF_FORMAT_RF64},
+        {SF_FORMAT_AIFF, SampleFormat::S16, 2, kFourGiB / 4, 0},
+        {SF_FORMAT_AU, SampleFormat::F32, 1, kFourGiB / 4, 0},
+        {SF_FORMAT_AIFF, SampleFormat::S16, 2, 1000, SF_FORMAT_AIFF},
+        {SF_FORMAT_W64, SampleFormat::F64, 2, kFourGiB, SF_FORMAT_W64},
+        {SF_FORMAT_CAF, SampleFormat::F64, 2, kFourGiB, SF_FORMAT_CAF},
+        {SF_FORMAT_FLAC, SampleFormat::S24, 2, kFourGiB, SF_FORMAT_FLAC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.container) + " " + sampleFormatName(c.format) + " " + std::to_string(c.frames));
+        if (c.expected == 0) {
+            EXPECT_THROW(containerForLength(c.container, c.format, c.channels, c.frames), AudioFileError);
+        } else {
+            EXPECT_EQ(containerForLength(c.container, c.format, c.channels, c.frames), c.expected);
+        }
+    }
+
+    // The same decision at a limit of 100 bytes, written and read back: an RF64 file whole.
+    TempDir dir;
+    const auto audio = test::noise(2, 1000, 48000, 0.5, 16);
+    const int container = containerForLength(SF_FORMAT_WAV, SampleFormat::F32, 2, audio.frames(), 100);
+    ASSERT_EQ(container, SF_FORMAT_RF64);
+    writeAudioFileAtomically(dir.path("long.wav"), audio, SampleFormat::F32, container);
+    const auto back = readAudioFile(dir.path("long.wav"));
+    EXPECT_EQ(back.container, SF_FORMAT_RF64);
+    EXPECT_EQ(back.audio.channels, audio.channels);  // 16-bit noise is exact in f32
+}
+
 TEST(HostAudioFile, ContainerFollowsTheExtension) {
     EXPECT_EQ(containerForPath("a.WAV", SF_FORMAT_AIFF), SF_FORMAT_WAV);
     EXPECT_EQ(containerForPath("a.aiff", SF_FORMAT_WAV), SF_FORMAT_AIFF);

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -28,9 +31,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::vector<std::string> TempDir::entries() const {
+std::vector<std::string> TempDir::entriesOf(const std::string& folder) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
     return out;
 }
 
@@ -59,17 +62,20 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+std::vector<std::string> currentEnvironment() {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    return runProgram(program, args, environment);
+    return environment;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment) {
-    TempDir capture;
-    const std::string outPath = capture.path("stdout");
-    const std::string errPath = capture.path("stderr");
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args)
+    : RunningProgram(program, args, currentEnvironment()) {}
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment)
+    : capture_(std::make_unique<TempDir>()) {
+    const std::string outPath = capture_->path("stdout");
+    const std::string errPath = capture_->path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -82,17 +88,55 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     std::vector<char*> envp;
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program);
-    int status = 0;
-    waitpid(pid, &status, 0);
+}
+
+RunningProgram::~RunningProgram() {
+    if (ended_ || pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool RunningProgram::running() {
+    if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+}
+
+RunResult RunningProgram::wait(double boundSeconds) {
     RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.stdoutText = slurp(outPath);
-    result.stderrText = slurp(errPath);
+    if (!pollFor([&] { return !running(); }, boundSeconds)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        ended_ = true;
+    } else {
+        result.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+    result.stdoutText = slurp(capture_->path("stdout"));
+    result.stderrText = slurp(capture_->path("stderr"));
     return result;
+}
+
+bool pollUntil(const std::function<bool()>& condition, double boundSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > boundSeconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+    return runProgram(program, args, currentEnvironment());
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment) {
+    RunningProgram running(program, args, environment);
+    // No bound: the test's own timeout ends a program that hangs.
+    return running.wait(1e9);
 }
 
 }  // namespace tovik::test

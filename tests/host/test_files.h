@@ -1,6 +1,10 @@
 // Helpers for tests that work with files and run the tovik tool.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,8 @@ public:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
     // Every entry's name, hidden ones included.
-    std::vector<std::string> entries() const;
+    std::vector<std::string> entries() const { return entriesOf(dir_); }
+    static std::vector<std::string> entriesOf(const std::string& folder);
 
 private:
     std::string dir_;
@@ -40,5 +45,39 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // The same with exactly this environment ("NAME=VALUE" entries) instead of the test's own.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment);
+
+// A program started in the background (no shell), its output collected as runProgram does.
+// exitCode is 128 + the signal's number when a signal ended it.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& args);
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment);
+    ~RunningProgram();  // kills it if it still runs
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Waits up to boundSeconds for the program to end, then kills it (exitCode -1 then).
+    RunResult wait(double boundSeconds);
+
+private:
+    std::unique_ptr<TempDir> capture_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+// Polls until the condition holds, at most boundSeconds; true if it held.
+template <typename Condition>
+bool pollFor(Condition condition, double boundSeconds);
+
+bool pollUntil(const std::function<bool()>& condition, double boundSeconds);
+
+template <typename Condition>
+bool pollFor(Condition condition, double boundSeconds) {
+    return pollUntil(std::function<bool()>(condition), boundSeconds);
+}
 
 }  // namespace tovik::test

@@ -1,11 +1,16 @@
 // The tovik tool end to end, through the probe plug-in (output = input × gain,
 // 24 frames late, gain changes only at block starts).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "host/cli/audio_file.h"
 #include "test_files.h"
@@ -21,6 +26,50 @@ test::RunResult tovik(std::vector<std::string> args) {
     args.push_back("--plugin");
     args.push_back(PROBE_PLUGIN_PATH);
     return runProgram(TOVIK_TOOL_PATH, args);
+}
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A mono sine written by libsndfile itself (its own rounding, its encoders).
+void writeSine(const std::string& path, int format, std::size_t frames) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<double> x(frames);
+    for (std::size_t i = 0; i < frames; ++i) x[i] = 0.5 * std::sin(0.05 * double(i));
+    sf_writef_double(f, x.data(), sf_count_t(frames));
+    sf_close(f);
+}
+
+// Bytes [from, to) in steps of `step` flipped: damage inside the encoded audio.
+void damage(const std::string& path, std::size_t from, std::size_t to, std::size_t step, unsigned char mask) {
+    auto bytes = fileBytes(path);
+    ASSERT_GT(bytes.size(), to);
+    for (std::size_t i = from; i < to; i += step) bytes[i] ^= mask;
+    putFileBytes(path, bytes);
+}
+
+// A canonical 16-bit WAV whose header claims another sample rate.
+void writeWavClaimingRate(const std::string& path, std::uint32_t rate) {
+    writeAudioFileAtomically(path, test::noise(1, 100, 48000, 0.5, 16), SampleFormat::S16, SF_FORMAT_WAV);
+    auto bytes = fileBytes(path);
+    ASSERT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "fmt ");
+    for (int i = 0; i < 4; ++i) {
+        bytes[24 + i] = static_cast<unsigned char>(rate >> (8 * i));                    // sample rate
+        bytes[28 + i] = static_cast<unsigned char>(std::uint64_t(rate) * 2 >> (8 * i));  // bytes per second
+    }
+    putFileBytes(path, bytes);
 }
 
 TEST(HostTool, CompensatedRenderReturnsTheInputExactly) {
@@ -176,6 +225,25 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
     std::filesystem::create_hard_link(dir.path("in.wav"), dir.path("link.wav"));
     const std::string in = dir.path("in.wav");
     const std::string out = dir.path("out.wav");
+    ASSERT_EQ(mkfifo(dir.path("pipe.wav").c_str(), 0644), 0);
+    // A device of our own (never a real one: a fault here would replace it); only the superuser
+    // can make one, others test the FIFO alone.
+    const bool haveDevice = mknod(dir.path("null.wav").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    writeAudioFileAtomically(dir.path("kept.wav"), test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    std::filesystem::permissions(dir.path("kept.wav"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+    const auto keptBytes = fileBytes(dir.path("kept.wav"));
+    std::vector<std::uint8_t> state(16, 0);
+    writeBytesAtomically(dir.path("state.bin"), state);
+    writeWavClaimingRate(dir.path("rate-1.wav"), 1);
+    writeWavClaimingRate(dir.path("rate-max.wav"), 2147483647);
+    // Damaged so that the decoders end early without an error of their own: 44,416 of 48,000
+    // frames (FLAC) and 1,199 (MP3, whose decoder also prints notes of its own).
+    writeSine(dir.path("damaged.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000);
+    damage(dir.path("damaged.flac"), 2000, 2040, 1, 0xff);
+    writeSine(dir.path("damaged.mp3"), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000);
+    damage(dir.path("damaged.mp3"), 1000, 5000, 7, 0x5a);
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -196,6 +264,22 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         {"output folder missing", {"render", in, dir.path("nodir/out.wav")}, "no folder"},
         {"missing state file", {"render", in, out, "--state", dir.path("nostate")}, "cannot read"},
         {"bad option", {"render", in, out, "--blok", "3"}, "unknown option"},
+        {"output is a FIFO", {"render", in, dir.path("pipe.wav")}, "not a regular file"},
+        {"output is a device", {"render", in, haveDevice ? dir.path("null.wav") : dir.path("pipe.wav")},
+         "not a regular file"},
+        {"output is write-protected", {"render", in, dir.path("kept.wav")}, "write-protected"},
+        {"state is the input", {"render", in, out, "--save-state", in}, "is the input file"},
+        {"state is the state read", {"render", in, out, "--state", dir.path("state.bin"), "--save-state",
+                                     dir.path("state.bin")}, "is the --state file"},
+        {"state is the output", {"render", in, out, "--save-state", out}, "is the --save-state file"},
+        {"state is a device without end", {"render", in, out, "--state", "/dev/zero"}, "not a saved state"},
+        {"state is a folder", {"render", in, out, "--state", dir.dir()}, "is a folder"},
+        {"rate of 1 Hz", {"render", dir.path("rate-1.wav"), out}, "is at 1 Hz"},
+        {"rate of 2^31 - 1 Hz", {"render", dir.path("rate-max.wav"), out}, "is at 2147483647 Hz"},
+        {"FLAC that ends early", {"render", dir.path("damaged.flac"), out}, "after 44416 of its 48000 frames"},
+        {"MP3 that ends early", {"render", dir.path("damaged.mp3"), out}, "of its 48000 frames"},
+        {"hexadecimal value", {"render", in, out, "--set", "output-gain=0x1"}, "bad value '0x1'"},
+        {"empty plug-in path", {"render", in, out, "--plugin", ""}, "--plugin needs a path"},
     };
     const auto before = dir.entries();
     for (const auto& c : cases) {
@@ -207,6 +291,132 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(dir.entries().size(), before.size()) << "something was written";
     }
     EXPECT_EQ(readAudioFile(in).audio.frames(), 200u);  // the input survived
+    EXPECT_EQ(fileBytes(dir.path("kept.wav")), keptBytes);
+    EXPECT_EQ(readBytes(dir.path("state.bin")), state);
+    struct stat st{};
+    ASSERT_EQ(stat(dir.path("pipe.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (haveDevice) {
+        ASSERT_EQ(stat(dir.path("null.wav").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// A link is followed, not replaced: the file it names gets the output (through a temporary
+// file beside that file), whether it exists yet or not.
+TEST(HostTool, OutputThroughASymbolicLinkWritesTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path("links"));
+    std::filesystem::create_directory(dir.path("files"));
+    writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 300, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    writeAudioFileAtomically(dir.path("files/old.wav"), test::noise(1, 10, 48000, 0.5), SampleFormat::F32,
+                             SF_FORMAT_WAV);
+    for (const char* target : {"old.wav", "new.wav"}) {
+        SCOPED_TRACE(target);
+        const std::string link = dir.path("links/out.wav");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(std::string("../files/") + target, link);
+        const auto r = tovik({"render", dir.path("in.wav"), link});
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(readAudioFile(dir.path(std::string("files/") + target)).audio.frames(), 300u);
+        EXPECT_EQ(TempDir::entriesOf(dir.path("links")), std::vector<std::string>{"out.wav"});
+    }
+    auto files = TempDir::entriesOf(dir.path("files"));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"new.wav", "old.wav"}));
+}
+
+// The temporary name stays within the file system's 255 bytes whatever the output's name.
+TEST(HostTool, OutputNamesUpToTheLimitWork) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 100, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    for (const std::size_t length : {244u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string stem(length - 4, 'n');
+        const auto r = tovik({"render", dir.path("in.wav"), dir.path(stem + ".wav"), "--save-state",
+                              dir.path(stem + ".bin")});
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_EQ(readAudioFile(dir.path(stem + ".wav")).audio.frames(), 100u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path(stem + ".bin")));
+        EXPECT_EQ(dir.entries().size(), 3u);
+        std::filesystem::remove(dir.path(stem + ".wav"));
+        std::filesystem::remove(dir.path(stem + ".bin"));
+    }
+}
+
+// Feeds a file through a FIFO: `head` bytes at once, then the rest after `between` ran.
+template <typename Between>
+void feedThroughFifo(const std::string& fifo, const std::vector<unsigned char>& bytes, std::size_t head,
+                     Between between) {
+    int fd = -1;
+    ASSERT_TRUE(test::pollFor([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30.0));
+    std::size_t done = 0;
+    auto writeUpTo = [&](std::size_t end) {
+        return test::pollFor([&] {
+            const ssize_t n = write(fd, bytes.data() + done, end - done);
+            if (n > 0) done += std::size_t(n);
+            return done == end;
+        }, 30.0);
+    };
+    EXPECT_TRUE(writeUpTo(head));
+    between();
+    EXPECT_TRUE(writeUpTo(bytes.size()));
+    close(fd);
+}
+
+bool hasTemporaryFile(const TempDir& dir) {
+    for (const auto& e : dir.entries())
+        if (e.find(".tmp-") != std::string::npos) return true;
+    return false;
+}
+
+// Both files are complete before either replaces anything: a state that cannot be written
+// at the end (its folder went away meanwhile) leaves the old output as it was.
+TEST(HostTool, AFailedStateSaveKeepsTheOldOutput) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("whole.wav"), test::noise(2, 2000, 48000, 0.5), SampleFormat::F32,
+                             SF_FORMAT_WAV);
+    writeAudioFileAtomically(dir.path("out.wav"), test::noise(1, 10, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    const auto before = fileBytes(dir.path("out.wav"));
+    std::filesystem::create_directory(dir.path("states"));
+    ASSERT_EQ(mkfifo(dir.path("in.wav").c_str(), 0644), 0);
+    test::RunningProgram render(TOVIK_TOOL_PATH, {"render", dir.path("in.wav"), dir.path("out.wav"), "--save-state",
+                                                  dir.path("states/s.bin"), "--plugin", PROBE_PLUGIN_PATH});
+    feedThroughFifo(dir.path("in.wav"), fileBytes(dir.path("whole.wav")), 1000, [&] {
+        EXPECT_TRUE(test::pollFor([&] { return hasTemporaryFile(dir); }, 30.0));
+        std::filesystem::remove(dir.path("states"));
+    });
+    const auto r = render.wait(30.0);
+    EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("states"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(fileBytes(dir.path("out.wav")), before);
+    EXPECT_FALSE(hasTemporaryFile(dir));
+}
+
+// Ctrl-C or a kill while the render waits for its input: the temporary output goes with it.
+TEST(HostTool, AnInterruptedRenderLeavesNoTemporaryFile) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("whole.wav"), test::noise(2, 48000, 48000, 0.5), SampleFormat::F32,
+                             SF_FORMAT_WAV);
+    const auto whole = fileBytes(dir.path("whole.wav"));
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string fifo = dir.path("in.wav");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        test::RunningProgram render(TOVIK_TOOL_PATH, {"render", fifo, dir.path("out.wav"), "--plugin", PROBE_PLUGIN_PATH});
+        // The header and a little audio, then nothing: the render waits for more.
+        int fd = -1;
+        ASSERT_TRUE(test::pollFor([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30.0));
+        ASSERT_EQ(write(fd, whole.data(), 20000), 20000);
+        ASSERT_TRUE(test::pollFor([&] { return hasTemporaryFile(dir); }, 30.0));
+        kill(render.pid(), sig);
+        const auto r = render.wait(30.0);
+        close(fd);
+        EXPECT_EQ(r.exitCode, 128 + sig) << r.stderrText;
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"whole.wav"});
+    }
 }
 
 TEST(HostTool, MissingPluginIsAnError) {

@@ -316,6 +316,30 @@ TEST(HostTovik, ValuesInPlainUnitsAndDisplayTextsReachThePlugin) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(values[i], expected[i]) << "parameter " << i;
 }
 
+// A value the tool accepts means to the plug-in what it means to the tool; a typed negative
+// zero is stored as zero.
+TEST(HostTovik, ValuesAreReadAsThePluginReadsThem) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 256, 48000, 0.5), cli::SampleFormat::F32,
+                                  SF_FORMAT_WAV);
+    for (const char* value : {"drive=0x10", "drive=0x10 dB", "drive=inf", "drive=1e999"}) {
+        const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", value});
+        EXPECT_EQ(r.exitCode, 2) << value;
+        EXPECT_NE(r.stderrText.find("value"), std::string::npos) << r.stderrText;
+    }
+    const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "drive=-0", "--set",
+                          "quality=-0", "--set", "auto=-0", "--set", "output=+1.5", "--save-state",
+                          dir.path("state.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto bytes = cli::readBytes(dir.path("state.bin"));
+    ASSERT_EQ(bytes.size(), 80u);
+    for (const int field : {0, 7, 9})
+        for (int b = 0; b < 8; ++b) EXPECT_EQ(bytes[field * 8 + b], 0) << "field " << field << " byte " << b;
+    double output = 0.0;
+    std::memcpy(&output, bytes.data() + 48, sizeof output);
+    EXPECT_EQ(output, 1.5);
+}
+
 TEST(HostTovik, InfoAndDemo) {
     const auto info = tovik({"info"});
     ASSERT_EQ(info.exitCode, 0) << info.stderrText;

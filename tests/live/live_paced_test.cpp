@@ -44,6 +44,18 @@ TEST(PacedOutput, KeepsPaceWithTheClock) {
     EXPECT_EQ(source.frames(), afterStop);
 }
 
+// At a low rate one block lasts minutes; asked to stop, the output does not finish that wait.
+TEST(PacedOutput, StopEndsTheWaitForTheNextBlock) {
+    auto output = host::openPacedOutput(1.0, 256);  // 256 s a block
+    FrameCounter source;
+    output->start(source);
+    ASSERT_TRUE(waitFor([&] { return source.frames() >= 256; }, 20.0));
+    const auto start = Clock::now();
+    output->stop();
+    EXPECT_LT(secondsSince(start), 20.0);
+    EXPECT_EQ(source.frames(), 256u);
+}
+
 TEST(LivePlayer, TheOutputThreadIsTheAudioThreadWhilePlaying) {
     const host::PluginModule module(PROBE_PLUGIN_PATH);
     host::PluginInstance plugin(module, {}, kProbeId);

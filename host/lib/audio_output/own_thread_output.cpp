@@ -16,6 +16,8 @@ OwnThreadOutput::~OwnThreadOutput() {
 void OwnThreadOutput::start(AudioSource& source) {
     if (thread_.joinable()) throw HostError("the audio output is already running");
     stopping_ = false;
+    while (wake_.try_acquire()) {
+    }
     thread_ = std::thread([this, &source] { feed(source, stopping_); });
     // Real-time scheduling needs a privilege most users lack; the thread runs either way.
     sched_param param{};
@@ -26,7 +28,12 @@ void OwnThreadOutput::start(AudioSource& source) {
 void OwnThreadOutput::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
+    wake_.release();
     thread_.join();
+}
+
+bool OwnThreadOutput::waitUntil(std::chrono::steady_clock::time_point deadline) {
+    return wake_.try_acquire_until(deadline);
 }
 
 }  // namespace tovik::host

@@ -1,8 +1,6 @@
 #include "host/lib/audio_output/paced_output.h"
 
-#include <time.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,15 +13,6 @@ namespace {
 // Behind the clock by this much (a stalled machine), the pace starts afresh instead of
 // running a burst of blocks to catch up.
 constexpr double kMaxLagSeconds = 0.25;
-
-double toSeconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) * 1e-9; }
-
-timespec fromSeconds(double s) {
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(std::floor(s));
-    t.tv_nsec = static_cast<long>((s - std::floor(s)) * 1e9);
-    return t;
-}
 
 class PacedOutput final : public OwnThreadOutput {
 public:
@@ -44,18 +33,16 @@ public:
 
 private:
     void feed(AudioSource& source, const std::atomic<bool>& stopping) override {
-        const double period = double(block_) / rate_;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        double due = toSeconds(now);
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block_ / rate_));
+        const auto maxLag = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kMaxLagSeconds));
+        auto due = Clock::now();
         while (!stopping.load(std::memory_order_relaxed)) {
             source.render(block_, pointers_.data());
             due += period;
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            if (toSeconds(now) - due > kMaxLagSeconds) due = toSeconds(now);
-            const timespec wake = fromSeconds(due);
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-            }
+            const auto now = Clock::now();
+            if (now - due > maxLag) due = now;
+            if (waitUntil(due)) break;
         }
     }
 

@@ -1,0 +1,35 @@
+// What a signal that ends the process must not leave behind: temporary files and helper
+// processes. Once the handlers are installed, SIGINT, SIGTERM and SIGHUP remove every
+// registered file and stop every registered child, then end the process by the same signal
+// (so its parent sees how it ended). The handler does only async-signal-safe work.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tovik::host {
+
+// Installs the handlers for the signals that are not ignored (a process started with nohup
+// keeps ignoring SIGHUP). Call once, early, on the main thread.
+void installSignalCleanup();
+
+// One registered file or child, removed from the list again when this ends. Registration
+// happens on the main thread; a full list (more than a few at once) registers nothing.
+class SignalCleanup {
+public:
+    static SignalCleanup removeFile(const std::string& path);
+    static SignalCleanup stopChild(pid_t pid);
+    SignalCleanup() = default;
+    ~SignalCleanup();
+    SignalCleanup(SignalCleanup&& other) noexcept;
+    SignalCleanup& operator=(SignalCleanup&& other) noexcept;
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+private:
+    explicit SignalCleanup(int slot) : slot_(slot) {}
+    int slot_ = -1;
+};
+
+}  // namespace tovik::host
