@@ -85,7 +85,7 @@ TimedAssignment parseTimedAssignment(std::string_view text) {
 // An empty --plugin would silently mean the default one; say so instead.
 std::string pluginPath(OptionReader& reader, std::string_view option) {
     std::string path = reader.value(option);
-    if (path.empty()) throw UsageError("--plugin needs a path (leave it out for the Tovik.clap beside the tool)");
+    if (path.empty()) throw UsageError("--plugin needs a path (leave the option out for the Tovik.clap the tool finds itself)");
     return path;
 }
 
@@ -114,7 +114,7 @@ VersionCommand parseVersion(OptionReader& reader) {
         bool isOption = false;
         const std::string_view arg = reader.next(isOption);
         if (isOption && arg == "--plugin")
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         else
             throw UsageError("--version takes only --plugin PATH, not '" + std::string(arg) + "'");
     }
@@ -305,7 +305,7 @@ MeasureCommand parseMeasure(OptionReader& reader) {
             reader.noValue(arg);
             cmd.json = true;
         } else if (arg == "--plugin") {
-            cmd.pluginPath = reader.value(arg);
+            cmd.pluginPath = pluginPath(reader, arg);
         } else {
             unknownOption("measure", arg);
         }
