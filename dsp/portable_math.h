@@ -102,6 +102,36 @@ TOVIK_PM_INLINE V expm1Reduced(V rh, V rl) {
   const V c = r - z * (kP1 + z * (kP2 + z * (kP3 + z * (kP4 + z * kP5))));
   return rh - (rl - (r * c) / (2.0 - c));
 }
+// exp(rh - rl) - 1 for |rh - rl| <= about 0.35 without a division: its Taylor series to the
+// 14th power, the part beyond the linear term added last.
+template <class V>
+TOVIK_PM_INLINE V expm1ReducedSeries(V rh, V rl) {
+  const V r = rh - rl;
+  V q = splat<V>(1.0 / 87178291200.0);  // 1/14!
+  q = 1.0 / 6227020800.0 + r * q;        // 1/13!
+  q = 1.0 / 479001600.0 + r * q;
+  q = 1.0 / 39916800.0 + r * q;
+  q = 1.0 / 3628800.0 + r * q;
+  q = 1.0 / 362880.0 + r * q;
+  q = 1.0 / 40320.0 + r * q;
+  q = 1.0 / 5040.0 + r * q;
+  q = 1.0 / 720.0 + r * q;
+  q = 1.0 / 120.0 + r * q;
+  q = 1.0 / 24.0 + r * q;
+  q = 1.0 / 6.0 + r * q;
+  q = 0.5 + r * q;
+  return rh - (rl - (r * r) * q);
+}
+// 1/d to about 2^-24 relative, for positive normal d, without a division: a first guess
+// from the exponent bits and three Newton steps. Only corrections of an ulp or less use it.
+template <class V>
+TOVIK_PM_INLINE V reciprocalEstimate(V d) {
+  V y = fromBits<V>(bitsOf(splat<V>(__builtin_bit_cast(double, 0x7FDE623822FC16E6ll))) - bitsOf(d));
+  y = y * (2.0 - d * y);
+  y = y * (2.0 - d * y);
+  y = y * (2.0 - d * y);
+  return y;
+}
 // The rounding error of a * b, for |a|, |b| below 2^996 (Dekker's product).
 template <class V>
 TOVIK_PM_INLINE V productError(V a, V b, V p) {
@@ -148,7 +178,7 @@ TOVIK_PM_INLINE V exp10(V x) {
 }
 
 // tanh(x) = (e^2|x| - 1) / (e^2|x| + 1) with the sign of x; e^2|x| - 1 from the reduced
-// argument without cancellation, the division corrected for the rounding of its divisor.
+// argument without cancellation, one division, corrected for the rounding of its divisor.
 template <class V>
 TOVIK_PM_INLINE V tanh(V x) {
   using namespace detail;
@@ -161,17 +191,16 @@ TOVIK_PM_INLINE V tanh(V x) {
   const V rh = y - k * kLn2Hi;
   const V rl = k * kLn2Lo;
   const V scale = pow2(k);
-  const V a = (scale - 1.0) + scale * expm1Reduced(rh, rl);  // e^y - 1
+  const V a = (scale - 1.0) + scale * expm1ReducedSeries(rh, rl);  // e^y - 1
   // d + dl = a + 2 exactly.
   const V d = a + 2.0;
   const V bb = d - a;
   const V dl = (a - (d - bb)) + (2.0 - bb);
-  const V ratio = dl / d;
-  const V q = a / d;
-  const V belowHalf = q - q * ratio;  // a / (a + 2)
-  const V q2 = 2.0 / d;
-  const V aboveHalf = 1.0 - (q2 - q2 * ratio);  // 1 - 2 / (a + 2)
-  const V t = select(a < 2.0, belowHalf, aboveHalf);
+  // Below 1/2: a / (a + 2); above: 1 - 2 / (a + 2), which loses nothing to cancellation.
+  const auto belowHalf = a < 2.0;
+  const V q = select(belowHalf, a, splat<V>(2.0)) / d;
+  const V corrected = q - (q * dl) * reciprocalEstimate(d);  // q * d / (d + dl)
+  const V t = select(belowHalf, corrected, 1.0 - corrected);
   return fromBits<V>(bitsOf(t) | (bitsOf(x) & signMask));
 }
 
@@ -192,7 +221,7 @@ TOVIK_PM_INLINE V hypot1(V x) {
   const V q = sqrtOf(zh);
   const V qq = q * q;
   const V qe = productError(q, q, qq);
-  const V r = q + (((zh - qq) - qe) + zl) / (q + q);
+  const V r = q + (((zh - qq) - qe) + zl) * (0.5 * reciprocalEstimate(q));
   return select(ax > 0x1p30, ax, r);
 }
 

@@ -19,14 +19,22 @@ best = {}
 for b in json.loads(out)["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
-    name = b["name"].split("/")[0]
+    if b.get("error_occurred"):
+        continue
+    name = "/".join(part for part in b["name"].split("/") if ":" not in part)
     ns = b.get("ns_per_frame", b.get("ns_per_catch_up"))
     best[name] = min(best.get(name, float("inf")), ns)
 high, standard = best["BM_EngineStereo"], best["BM_EngineStereoStandard"]
 floor = best["BM_LibmFloorStereo"]
 print(f"High {high:.1f} ns/frame, Standard {standard:.1f} ns/frame, floor {floor:.1f} ns/frame")
-print(f"High / floor {high / floor:.3f} (target <= 1.5), "
+print(f"High / floor {high / floor:.3f} (target <= 0.6), "
       f"Standard / High {standard / high:.3f} (target <= 0.4)")
+paths = ["SSE2", "AVX2", "AVX-512F"]
+for i, path in enumerate(paths):
+    h, s = best.get(f"BM_EngineStereoOnPath/{i}/1"), best.get(f"BM_EngineStereoOnPath/{i}/0")
+    if h is not None and s is not None:
+        print(f"{path:9s} path: High {h:.1f} ns/frame ({h / floor:.3f} x floor), "
+              f"Standard {s:.1f} ns/frame ({s / h:.3f} x High)")
 print(f"real-time factor at 48 kHz: High {1e9 / 48000 / high:.1f}, Standard {1e9 / 48000 / standard:.1f}")
 if "BM_HighCatchUpStereo" in best:
     print(f"worst-case High catch-up, both channels: {best['BM_HighCatchUpStereo']:.0f} ns "

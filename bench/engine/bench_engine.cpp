@@ -2,8 +2,10 @@
 // engine's arithmetic needs per stereo frame with Quality High (20 tanh, 20 hypot, 3 pow).
 // The ratios BM_EngineStereo / BM_LibmFloorStereo and BM_EngineStereoStandard /
 // BM_EngineStereo are the figures of merit: absolute times are noisy on shared machines,
-// ratios much less so. BM_HighCatchUpStereo is the worst case of bringing both channels'
-// idle High paths up to date.
+// ratios much less so. BM_EngineStereoOnPath/<path>/<quality> runs the same on each
+// instruction set's path (0 SSE2, 1 AVX2, 2 AVX-512F; quality 1 High, 0 Standard); the two
+// above use the widest path the CPU has. BM_HighCatchUpStereo is the worst case of bringing
+// both channels' idle High paths up to date.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,8 +44,9 @@ struct EngineRun {
   std::vector<double> outL = std::vector<double>(kBlock), outR = std::vector<double>(kBlock);
   std::size_t offset = 0;
 
-  explicit EngineRun(double quality) {
+  explicit EngineRun(double quality, tovik::VectorPath path = tovik::supportedVectorPath()) {
     params[tovik::kQuality] = quality;
+    frame->engine.useVectorPath(path);
     tovik::resetFrame(*frame, kSampleRate);
     tovik::activateFrame(*frame, true);
   }
@@ -64,8 +67,9 @@ struct EngineRun {
   }
 };
 
-void runEngine(benchmark::State& state, double quality) {
-  EngineRun run(quality);
+void runEngine(benchmark::State& state, double quality,
+               tovik::VectorPath path = tovik::supportedVectorPath()) {
+  EngineRun run(quality, path);
   double frames = 0.0;
   for (auto _ : state) {
     run.block();
@@ -80,6 +84,16 @@ BENCHMARK(BM_EngineStereo)->MinTime(1.0);
 // Quality Standard from the reset on: the smoothed Quality is exactly 0 from the first frame.
 void BM_EngineStereoStandard(benchmark::State& state) { runEngine(state, 0.0); }
 BENCHMARK(BM_EngineStereoStandard)->MinTime(1.0);
+
+void BM_EngineStereoOnPath(benchmark::State& state) {
+  const auto path = static_cast<tovik::VectorPath>(state.range(0));
+  if (static_cast<int>(path) > static_cast<int>(tovik::supportedVectorPath())) {
+    state.SkipWithError("this CPU cannot run the path");
+    return;
+  }
+  runEngine(state, static_cast<double>(state.range(1)), path);
+}
+BENCHMARK(BM_EngineStereoOnPath)->ArgsProduct({{0, 1, 2}, {1, 0}})->MinTime(1.0);
 
 // One catch-up of both channels' High paths after they stood still for 25 frames or more:
 // all 193 residual slots recomputed, the most an idle stretch can leave to do.
