@@ -280,6 +280,12 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         {"MP3 that ends early", {"render", dir.path("damaged.mp3"), out}, "of its 48000 frames"},
         {"hexadecimal value", {"render", in, out, "--set", "output-gain=0x1"}, "bad value '0x1'"},
         {"empty plug-in path", {"render", in, out, "--plugin", ""}, "--plugin needs a path"},
+        {"editor saves over its input", {"editor", in, "--save-state", dir.path("link.wav")}, "is the input file"},
+        {"editor saves over its state", {"editor", "--no-audio", "--state", dir.path("state.bin"), "--save-state",
+                                         dir.dir() + "/../" + std::filesystem::path(dir.dir()).filename().string() +
+                                             "/state.bin"}, "is the --state file"},
+        {"editor saves into a FIFO", {"editor", "--no-audio", "--save-state", dir.path("pipe.wav")},
+         "not a regular file"},
     };
     const auto before = dir.entries();
     for (const auto& c : cases) {
