@@ -19,6 +19,8 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
   dpkg-dev autoconf automake libtool gtk-doc-tools meson
   nsis zip  # scripts/package-windows.sh: the Windows installer and zip
+  # The Linux release (scripts/package.sh, scripts/linux-deps.sh) and its clean-root tests.
+  libxext-dev debootstrap lintian
 )
 
 missing=()

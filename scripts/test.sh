@@ -34,4 +34,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-win -j "$jobs"
 echo "=== tests: build-win (under Wine) ===" >&2
 ctest --test-dir build-win --output-on-failure
+# The Linux release: two package builds (byte-identical), the binaries' NEEDED lists, glibc floor
+# and exports, lintian, and both packages installed on clean Debian 12 roots.
+./scripts/package-test.sh
 echo "All tests passed." >&2

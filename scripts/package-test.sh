@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Tests of the Linux release (part of scripts/test.sh; needs root and the plain build in build/):
+#   - two package builds of this commit in different folders, without ccache, give byte-identical
+#     binaries, .deb and tarball;
+#   - the release binaries' NEEDED lists, newest glibc symbol version and exports;
+#   - the manual page names every command and option of `tovik --help`;
+#   - lintian finds no error in the .deb;
+#   - the clean Debian 12 roots install and run both packages (tests/packaging/clean_root_test.py).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-package-test
+mkdir -p "$out"
+start=$(date +%s)
+phase() { echo "=== packages: $* ($(( $(date +%s) - start )) s) ===" >&2; }
+
+# ccache would hand both builds the same objects and hide a build path inside them.
+phase "package build 1"
+CCACHE_DISABLE=1 ./scripts/package.sh --build build-package --dist dist
+phase "package build 2 (another folder)"
+CCACHE_DISABLE=1 ./scripts/package.sh --build "$out/build-package-again" --dist "$out/dist-again"
+
+phase "reproducibility"
+version=$(sed -n 's/^project(Tovik VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=tovik_${version}_amd64.deb
+tarball=Tovik-${version}-linux-x86_64.tar.gz
+for f in "$deb" "$tarball" SHA256SUMS; do
+  cmp "dist/$f" "$out/dist-again/$f" || { echo "FAILED: dist/$f differs between two builds" >&2; exit 1; }
+done
+for f in tovik Tovik.clap; do
+  cmp "build-package/release-bin/$f" "$out/build-package-again/release-bin/$f" ||
+    { echo "FAILED: $f differs between two builds" >&2; exit 1; }
+done
+# No build folder inside the packages' binaries.
+for f in build-package/release-bin/tovik build-package/release-bin/Tovik.clap; do
+  if grep -a -q -e "$root" -e "$out" "$f"; then echo "FAILED: $f holds a build path" >&2; exit 1; fi
+done
+echo "the two builds are byte-identical: $deb, $tarball, SHA256SUMS, tovik, Tovik.clap"
+(cd dist && sha256sum -c --quiet SHA256SUMS)
+
+phase "binaries, manual page, lintian"
+/usr/bin/python3 tests/packaging/binary_check.py --plugin build-package/release-bin/Tovik.clap \
+  --tool build-package/release-bin/tovik
+/usr/bin/python3 tests/packaging/man_page_check.py --tool build-package/release-bin/tovik --page packaging/linux/tovik.1
+lintian_out=$(lintian --fail-on error --display-level ">=warning" "dist/$deb" 2>&1) ||
+  { echo "$lintian_out" >&2; echo "FAILED: lintian reports errors for $deb" >&2; exit 1; }
+echo "lintian: ${lintian_out:-no errors or warnings}"
+
+phase "clean roots"
+root_tar=$(./scripts/clean-root.sh)
+/usr/bin/python3 tests/packaging/clean_root_test.py --root-tar "$root_tar" --deb "dist/$deb" --tarball "dist/$tarball" \
+  --tool build/tovik --plugin build/Tovik.clap --golden docs/editor/waiting-for-audio.png --work "$out/roots"
+phase "done"

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The release binaries stay self-contained: what they need from the system, the newest glibc
+symbol version they ask for, and what Tovik.clap exports.
+
+- NEEDED: Tovik.clap and tovik may name only the libraries below. A new entry means a library
+  a musician's system may not have (or another copy of one a host has loaded) and fails here.
+- GLIBC: the highest GLIBC_x.y either binary asks for must not rise above GLIBC_FLOOR, the floor
+  the README states.
+- Exports: Tovik.clap defines exactly clap_entry and clap_factory in its dynamic symbol table.
+
+usage: binary_check.py --plugin Tovik.clap --tool tovik
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+ALLOWED_NEEDED = {
+    "Tovik.clap": {"libc.so.6", "libm.so.6", "libX11.so.6"},
+    "tovik": {"libc.so.6", "libm.so.6", "libX11.so.6"},
+}
+GLIBC_FLOOR = (2, 35)
+EXPORTS = {"clap_entry", "clap_factory"}
+
+
+def readelf(args):
+    return subprocess.run(["readelf", "--wide", *args], capture_output=True, text=True, check=True).stdout
+
+
+def needed(path):
+    return set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", readelf(["--dynamic", path])))
+
+
+def glibc_versions(path):
+    found = re.findall(r"@GLIBC_(\d+(?:\.\d+)+)", readelf(["--dyn-syms", path]))
+    found += re.findall(r"Name: GLIBC_(\d+(?:\.\d+)+)", readelf(["--version-info", path]))
+    return {tuple(int(x) for x in v.split(".")) for v in found}
+
+
+def defined_exports(path):
+    names = set()
+    for line in readelf(["--dyn-syms", path]).splitlines():
+        fields = line.split()
+        # Num: Value Size Type Bind Vis Ndx Name
+        if len(fields) >= 8 and fields[0].endswith(":") and fields[6] != "UND" and fields[4] in ("GLOBAL", "WEAK"):
+            names.add(fields[7].split("@")[0])
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--tool", required=True)
+    args = parser.parse_args()
+    failures = []
+    newest = (0,)
+    for name, path in (("Tovik.clap", args.plugin), ("tovik", args.tool)):
+        got = needed(path)
+        extra = got - ALLOWED_NEEDED[name]
+        print(f"{name}: NEEDED {', '.join(sorted(got))}")
+        if extra:
+            failures.append(f"{name} needs {', '.join(sorted(extra))}, which it must not")
+        versions = glibc_versions(path)
+        top = max(versions) if versions else (0,)
+        print(f"{name}: newest GLIBC_{'.'.join(map(str, top))}")
+        newest = max(newest, top)
+    if newest > GLIBC_FLOOR:
+        failures.append(f"the binaries ask for GLIBC_{'.'.join(map(str, newest))}, above the stated floor "
+                        f"GLIBC_{'.'.join(map(str, GLIBC_FLOOR))}")
+    exports = defined_exports(args.plugin)
+    print(f"Tovik.clap: exports {', '.join(sorted(exports))}")
+    if exports != EXPORTS:
+        failures.append(f"Tovik.clap exports {sorted(exports)}, not exactly {sorted(EXPORTS)}")
+    for f in failures:
+        print(f"FAILED: {f}", file=sys.stderr)
+    if not failures:
+        print("binaries: passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
