@@ -24,8 +24,10 @@ endif()
 set(ENV{PKG_CONFIG_PATH} ${TOVIK_LINUX_DEPS}/lib/pkgconfig)
 list(PREPEND CMAKE_PREFIX_PATH ${TOVIK_LINUX_DEPS})
 
+# --gc-sections drops the parts of the static libstdc++ we never call; without it
+# std::random_device alone would ask for glibc 2.36 (arc4random).
 target_link_options(tovik_options INTERFACE
-  -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed)
+  -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,--gc-sections)
 
 # XTest (and the Xext it builds on) from Debian's static archives: tovik needs it only to move
 # the pointer for `snapshot --pointer/--press`, and it is not installed everywhere libX11 is.

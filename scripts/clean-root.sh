@@ -6,7 +6,7 @@
 # a test run needs the mirror only for what the .deb's Depends name.
 #
 # Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tovik/roots/<key>/root.tar, the key hashing the mirror,
-# the suite, this script and debootstrap's version; it counts only with its stamp, written last.
+# the suite, the making part of this script and debootstrap's version; it counts only with its stamp, written last.
 # Needs root (debootstrap, chroot).
 set -euo pipefail
 
@@ -34,7 +34,9 @@ if [ -z "$mirror" ]; then
 fi
 [ -n "$mirror" ] || die "no deb line for $suite in apt's sources"
 
-key=$( { echo "$mirror $suite ${extra_packages[*]}"; debootstrap --version; cat "$0"; } | sha256sum | cut -c1-16)
+# Only the part below the marker line counts: a change above it makes nothing anew.
+key=$( { echo "$mirror $suite ${extra_packages[*]}"; debootstrap --version; sed -n '/^# ---- the root ----$/,$p' "$0"; } |
+      sha256sum | cut -c1-16)
 dir=$cache_root/$key
 if [ -e "$dir/.complete" ]; then
   log "cached: $dir/root.tar"
@@ -42,6 +44,7 @@ if [ -e "$dir/.complete" ]; then
   exit 0
 fi
 
+# ---- the root ----
 start=$(date +%s)
 mkdir -p "$dir"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovik-root.XXXXXX")
@@ -53,6 +56,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT
 
 log "debootstrap --variant=minbase $suite from $mirror"
 if ! debootstrap --variant=minbase "$suite" "$target" "$mirror" >"$work/debootstrap.log" 2>&1; then

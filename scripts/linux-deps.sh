@@ -5,7 +5,8 @@
 # installed into (include/, lib/, lib/pkgconfig/, licenses/) as its last line.
 #
 # Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tovik/linux-deps/<key>, where <key> hashes the source
-# package versions, this script and the compiler version (versions.txt inside lists them).
+# package versions, the build part of this script and the compiler version (versions.txt inside
+# lists them).
 # `scripts/linux-deps.sh --print-prefix` prints that folder and fails when it is not complete.
 # A folder counts only with its stamp file, written last; anything else is built anew.
 #
@@ -32,7 +33,9 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 # deb-src lines for the mirror the deb lines use, added once (the same file as win-deps.sh).
 ensure_deb_src() {
   local src=/etc/apt/sources.list.d/tovik-deb-src.sources
-  if ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package: zlib'; then
+  local known
+  known=$(apt-cache showsrc zlib 2>/dev/null | grep -c '^Package: zlib' || true)
+  if [ "$known" = 0 ]; then
     if [ ! -e "$src" ] && [ ! -e "${src%.sources}.list" ]; then
       log "adding deb-src lines ($src)"
       if [ -e /etc/apt/sources.list.d/debian.sources ]; then
@@ -41,7 +44,7 @@ ensure_deb_src() {
         grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee "${src%.sources}.list" >/dev/null
       fi
     fi
-    $sudo apt-get update -qq
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq  # the machine is shared: wait for its lock
   fi
 }
 
@@ -68,7 +71,8 @@ for s in "${sources[@]}"; do
 done
 versions_txt=$(for s in "${sources[@]}"; do echo "$s ${version[$s]}"; done
                "$cc" --version | sed -n 1p)
-key=$( { echo "$versions_txt"; cat "$0"; } | sha256sum | cut -c1-16)
+# Only the build below the marker line counts: a change above it builds nothing anew.
+key=$( { echo "$versions_txt"; sed -n '/^# ---- the build ----$/,$p' "$0"; } | sha256sum | cut -c1-16)
 prefix=$cache_root/$key
 
 if [ "${1:-}" = "--print-prefix" ]; then
@@ -82,6 +86,7 @@ if [ -e "$prefix/$stamp_name" ]; then
   exit 0
 fi
 
+# ---- the build ----
 start=$(date +%s)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovik-linux-deps.XXXXXX")
 stage=$prefix.partial

@@ -14,6 +14,12 @@ mkdir -p "$out"
 start=$(date +%s)
 phase() { echo "=== packages: $* ($(( $(date +%s) - start )) s) ===" >&2; }
 
+# The clean root (network and disk, cached) is made while the packages build (processor).
+root_log=$out/clean-root.log
+./scripts/clean-root.sh >"$out/clean-root.path" 2>"$root_log" &
+root_pid=$!
+trap 'kill "$root_pid" 2>/dev/null || true' EXIT
+
 # ccache would hand both builds the same objects and hide a build path inside them.
 phase "package build 1"
 CCACHE_DISABLE=1 ./scripts/package.sh --build build-package --dist dist
@@ -42,12 +48,18 @@ phase "binaries, manual page, lintian"
 /usr/bin/python3 tests/packaging/binary_check.py --plugin build-package/release-bin/Tovik.clap \
   --tool build-package/release-bin/tovik
 /usr/bin/python3 tests/packaging/man_page_check.py --tool build-package/release-bin/tovik --page packaging/linux/tovik.1
-lintian_out=$(lintian --fail-on error --display-level ">=warning" "dist/$deb" 2>&1) ||
-  { echo "$lintian_out" >&2; echo "FAILED: lintian reports errors for $deb" >&2; exit 1; }
+lintian_rc=0
+lintian_out=$(lintian --fail-on error --display-level ">=warning" "dist/$deb" 2>&1) || lintian_rc=$?
+lintian_out=$(grep -v 'root privileges' <<<"$lintian_out" || true)
+if [ "$lintian_rc" -ne 0 ]; then
+  echo "$lintian_out" >&2; echo "FAILED: lintian reports errors for $deb" >&2; exit 1
+fi
 echo "lintian: ${lintian_out:-no errors or warnings}"
 
 phase "clean roots"
-root_tar=$(./scripts/clean-root.sh)
+if ! wait "$root_pid"; then cat "$root_log" >&2; echo "FAILED: scripts/clean-root.sh" >&2; exit 1; fi
+cat "$root_log" >&2
+root_tar=$(tail -n 1 "$out/clean-root.path")
 /usr/bin/python3 tests/packaging/clean_root_test.py --root-tar "$root_tar" --deb "dist/$deb" --tarball "dist/$tarball" \
   --tool build/tovik --plugin build/Tovik.clap --golden docs/editor/waiting-for-audio.png --work "$out/roots"
 phase "done"

@@ -51,7 +51,8 @@ build_linux() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_LINUX_DEPS="$deps" \
     -DTOVIK_BUILD_TESTS=OFF -DTOVIK_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$map $harden" -DCMAKE_CXX_FLAGS="$map $harden" \
     -DCMAKE_EXE_LINKER_FLAGS="$link_harden" -DCMAKE_MODULE_LINKER_FLAGS="$link_harden" \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+    $(command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) \
+    >/dev/null
   cmake --build "$build" --target tovik tovik_clap -j "$(nproc)"
   bin=$build/release-bin
   rm -rf "$bin"
@@ -114,7 +115,8 @@ fix_times() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 package_deb() {
   local stage=$build/deb-root deb=$dist/tovik_${version}_amd64.deb
   rm -rf "$stage"
-  mkdir -p "$stage"/{DEBIAN,usr/bin,usr/lib/clap,usr/share/man/man1,usr/share/doc/tovik}
+  mkdir -p "$stage"/{DEBIAN,usr/bin,usr/lib/clap,usr/share/man/man1,usr/share/doc/tovik,usr/share/lintian/overrides}
+  cp packaging/linux/lintian-overrides "$stage/usr/share/lintian/overrides/tovik"
   cp "$bin/tovik" "$stage/usr/bin/tovik"
   cp "$bin/Tovik.clap" "$stage/usr/lib/clap/Tovik.clap"
   local common=$build/common

@@ -15,9 +15,12 @@ import re
 import subprocess
 import sys
 
+# ld-linux-x86-64.so.2 is glibc's own loader, there wherever libc is: the static libgcc's unwinder
+# asks it for _dl_find_object.
+GLIBC = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
 ALLOWED_NEEDED = {
-    "Tovik.clap": {"libc.so.6", "libm.so.6", "libX11.so.6"},
-    "tovik": {"libc.so.6", "libm.so.6", "libX11.so.6"},
+    "Tovik.clap": GLIBC | {"libX11.so.6"},
+    "tovik": GLIBC | {"libX11.so.6"},
 }
 GLIBC_FLOOR = (2, 35)
 EXPORTS = {"clap_entry", "clap_factory"}

@@ -228,10 +228,10 @@ def root_a(args, work, display, reference):
 
         ours = [line for line in root.run(["dpkg", "-L", "tovik"]).stdout.splitlines() if line.strip()]
         root.run(["apt-get", "purge", "-y", "-q", "tovik"])
-        # Folders the package shares with the system stay; everything that was only ours goes.
-        shared = {"/.", "/usr", "/usr/bin", "/usr/lib", "/usr/share", "/usr/share/doc", "/usr/share/man",
-                  "/usr/share/man/man1"}
-        left = [p for p in ours if p not in shared and os.path.lexists(root.path / p.lstrip("/"))]
+        # Folders that other packages own too stay; everything that was only ours goes.
+        def shared_folder(p):
+            return (root.path / p.lstrip("/")).is_dir() and root.run(["dpkg", "-S", p], check=False).returncode == 0
+        left = [p for p in ours if p != "/." and os.path.lexists(root.path / p.lstrip("/")) and not shared_folder(p)]
         left += [str(p) for p in (root.path / "var/lib/dpkg/info").glob("tovik.*")]
         if left:
             raise Failure(f"root A: apt-get purge left {left}")
