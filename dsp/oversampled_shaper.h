@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
-
-#include "dsp/portable_math.h"
 
 namespace tovik {
 
-// tanh(0.18) by the engine's own tanh, so that the curve maps 0 to exactly 0.
+// tanh(0.18) as the run-time math library returns it (never folded at compile time,
+// so that the curve maps 0 to exactly 0 with this build's tanh).
 extern const double kTanhOffset;
 
 // One oversampling path: zero-stuffing FIR interpolator, two-stage curve, FIR decimator
@@ -34,10 +34,10 @@ using HighShaper = OversampledShaper<8>;
 // The two-stage curve's residual at the oversampled rate: s2 - u, with
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u and s2 = (s1 / hypot(1, s1)) * b + s1 * (1 - b).
 inline double warmthStage(double u, double w, double t0) {
-  return (pmath::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
+  return (std::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
 }
 inline double biteStage(double s1, double b) {
-  return (s1 / pmath::hypot1(s1)) * b + s1 * (1.0 - b);
+  return (s1 / std::hypot(1.0, s1)) * b + s1 * (1.0 - b);
 }
 inline double curveResidual(double u, double w, double b, double t0) {
   return biteStage(warmthStage(u, w, t0), b) - u;

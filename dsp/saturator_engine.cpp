@@ -1,6 +1,7 @@
 #include "dsp/saturator_engine.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace tovik {
@@ -46,10 +47,10 @@ void SaturatorEngine::useVectorPath(VectorPath wanted) {
 }
 
 void SaturatorEngine::prepare(double sampleRate) {
-  lowCoef = pmath::exp(kMinusTwoPiLow / sampleRate);
-  smoothCoef = 1.0 - pmath::exp(-1.0 / (sampleRate * 0.02));
+  lowCoef = std::exp(kMinusTwoPiLow / sampleRate);
+  smoothCoef = 1.0 - std::exp(-1.0 / (sampleRate * 0.02));
   deltaStep = 1.0 / (sampleRate * 0.005);
-  dcCoef = pmath::exp(kMinusTwoPiDc / sampleRate);
+  dcCoef = std::exp(kMinusTwoPiDc / sampleRate);
   reset();
 }
 
@@ -66,7 +67,7 @@ void SaturatorEngine::reset() {
 double SaturatorEngine::PowCache::get(double e) {
   if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(exponent)) {
     exponent = e;
-    value = pmath::exp10(e);
+    value = std::pow(10.0, e);
   }
   return value;
 }
@@ -144,9 +145,9 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
 void SaturatorEngine::processSample(const double* input, double* output, int count, double* alignedDry,
                                     double* processed) {
   FrameGains g = advanceControls();
-  g.driveGain = pmath::exp10(g.driveExponent);
-  g.outputGain = pmath::exp10(g.outputExponent);
-  g.autoGain = pmath::exp10(g.autoExponent);
+  g.driveGain = std::pow(10.0, g.driveExponent);
+  g.outputGain = std::pow(10.0, g.outputExponent);
+  g.autoGain = std::pow(10.0, g.autoExponent);
   for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The parts of the stereo frame that run several values per instruction, in one version per
 // instruction set: the High path's interpolator sums (its eight phases side by side, each
-// still in ascending tap order in its own accumulator) and the curve's residuals. Every
+// still in ascending tap order in its own accumulator) and the arithmetic of the curve's
+// residuals (its tanh and hypot are the math library's, one value at a time). Every
 // version computes the same operations on each value in the same order, so all of them give
 // the same bits; which one runs is chosen once from the CPU, never per sample.
 #include <cstdint>
@@ -19,9 +20,12 @@ struct ShaperKernels {
   // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
   // input sample m base-rate frames back.
   void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
-  // r[i] = the curve's residual of u[i] for i < count, count a multiple of 8.
+  // r[i] = the curve's residual of u[i] for i < count, count a multiple of 8 and at most
+  // kMaxCurveValues.
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
 };
+
+inline constexpr int kMaxCurveValues = 24;
 
 // The widest path this CPU (and its operating system) runs.
 VectorPath supportedVectorPath();

@@ -3,6 +3,6 @@
 
 namespace tovik {
 
-const ShaperKernels& avx2ShaperKernels() { return kKernels<pmath::v4d>; }
+const ShaperKernels& avx2ShaperKernels() { return kKernels<v4d>; }
 
 }  // namespace tovik

@@ -3,6 +3,6 @@
 
 namespace tovik {
 
-const ShaperKernels& avx512ShaperKernels() { return kKernels<pmath::v8d>; }
+const ShaperKernels& avx512ShaperKernels() { return kKernels<v8d>; }
 
 }  // namespace tovik

@@ -2,7 +2,7 @@
 
 namespace tovik {
 
-const ShaperKernels& scalarShaperKernels() { return kKernels<pmath::v2d>; }
+const ShaperKernels& scalarShaperKernels() { return kKernels<v2d>; }
 
 VectorPath supportedVectorPath() {
   __builtin_cpu_init();

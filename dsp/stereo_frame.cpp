@@ -5,7 +5,8 @@
 //  - all phases of a path read the same real input samples (upHistory at pos - m*F), so
 //    they are gathered once and the F interpolator sums run side by side, each in
 //    ascending k in its own accumulator (High's in the widest vectors the CPU has);
-//  - the curve of all phases and both channels runs in the widest vectors the CPU has;
+//  - the curve of all phases and both channels: the math library's tanh and hypot back to
+//    back, the arithmetic around them in the widest vectors the CPU has;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
 //    after it has read the slots they overwrite; both channels run in the two lanes of
 //    one SSE2 register;
