@@ -26,7 +26,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 
-# The release binaries.
+# The release binaries, with the project's own flags only (a caller's CFLAGS, LDFLAGS … are the
+# host compiler's).
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 win_deps=$("$root/scripts/win-deps.sh")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DTOVIK_WIN_DEPS="$win_deps" \
