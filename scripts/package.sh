@@ -194,4 +194,5 @@ build_linux
 package_deb
 package_tarball
 # Other platforms' packages: one line each here, writing into "$dist".
+"$root/scripts/package-windows.sh" "$dist"
 write_sums
