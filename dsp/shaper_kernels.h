@@ -20,8 +20,8 @@ struct ShaperKernels {
   // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
   // input sample m base-rate frames back.
   void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
-  // r[i] = the curve's residual of u[i] for i < count, count a multiple of 8 and at most
-  // kMaxCurveValues.
+  // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
+  // rounded up to a multiple of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
 };
 

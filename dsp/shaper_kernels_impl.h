@@ -53,13 +53,16 @@ void curve(const double* u, int count, double w, double b, double t0, double* r)
   constexpr int W = kLanes<V>;
   const double oneMinusW = 1.0 - w;
   const double oneMinusB = 1.0 - b;
+  const int padded = (count + 7) & ~7;
   alignas(64) double t[kMaxCurveValues], s1[kMaxCurveValues], h[kMaxCurveValues];
   for (int i = 0; i < count; ++i) t[i] = std::tanh(u[i] + 0.18);
-  for (int i = 0; i < count; i += W) {
+  for (int i = count; i < padded; ++i) t[i] = 0.0;  // lanes past count: no library call
+  for (int i = 0; i < padded; i += W) {
     store(s1 + i, (load<V>(t + i) - t0) * w + oneMinusW * load<V>(u + i));
   }
   for (int i = 0; i < count; ++i) h[i] = std::hypot(1.0, s1[i]);
-  for (int i = 0; i < count; i += W) {
+  for (int i = count; i < padded; ++i) h[i] = 1.0;
+  for (int i = 0; i < padded; i += W) {
     const V s = load<V>(s1 + i);
     store(r + i, ((s / load<V>(h + i)) * b + s * oneMinusB) - load<V>(u + i));
   }

@@ -150,7 +150,7 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
     standardSums(u);
     interpolateHigh(u + 4);
     alignas(64) double r[24];
-    kernels.curve(u, 24, sWarmth, sBite, kTanhOffset, r);
+    kernels.curve(u, 20, sWarmth, sBite, kTanhOffset, r);
     const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, r);
     const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, r + 4);
     residual = (rHigh - rStd) * splat(sQuality) + rStd;
@@ -159,7 +159,7 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
     alignas(64) double uStd[8] = {};
     standardSums(uStd);
     alignas(64) double rs[8];
-    kernels.curve(uStd, 8, sWarmth, sBite, kTanhOffset, rs);
+    kernels.curve(uStd, 4, sWarmth, sBite, kTanhOffset, rs);
     const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
     if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
         b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {

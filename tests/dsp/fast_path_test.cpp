@@ -113,8 +113,9 @@ TEST_P(FastPath, KernelsGiveTheScalarBits) {
     }
     const double w = round % 7 == 0 ? 0.0 : std::fabs(mantissa(rng));
     const double b = round % 5 == 0 ? 1.0 : std::fabs(mantissa(rng));
-    k.curve(u, 24, w, b, kTanhOffset, r);
-    for (int i = 0; i < 24; ++i) {
+    const int count = 20 + round % 5;  // 20..24 values, in arrays of 24
+    k.curve(u, count, w, b, kTanhOffset, r);
+    for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(sameOrBothNan(r[i], curveResidual(u[i], w, b, kTanhOffset))) << "u " << u[i];
     }
 
