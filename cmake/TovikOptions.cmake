@@ -12,6 +12,11 @@ target_compile_options(tovik_options INTERFACE
   -fno-builtin-sin -fno-builtin-cos -fno-builtin-tanh -fno-builtin-exp -fno-builtin-pow
   -fno-builtin-hypot -fno-builtin-log -fno-builtin-log10)
 
+# The sanitizer builds also check the standard library's preconditions (bounds, std::clamp's
+# order), as distributions commonly build hosts and plug-ins.
+if(TOVIK_SANITIZE STREQUAL "address" OR TOVIK_SANITIZE STREQUAL "thread")
+  target_compile_definitions(tovik_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
 if(TOVIK_SANITIZE STREQUAL "address")
   target_compile_options(tovik_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

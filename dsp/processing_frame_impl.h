@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/channel_heal.h"
+
 namespace tovik {
 
 template <class Capture>
@@ -44,6 +46,8 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
     }
     for (int c = 0; c < channelCount; ++c) ctx.outputs[c][i] = out[c];
   }
+  // A channel that a NaN or an infinity reached starts the next block from silence.
+  healChannels(engine, channelCount);
 
   capture.blockEnd(captured, nFrames);
 

@@ -52,7 +52,13 @@ bool PluginBinding::stateSave(const clap_ostream_t* stream) {
 }
 
 bool PluginBinding::stateLoad(const clap_istream_t* stream) {
-  if (loadParamState(params_, paramCount_, stream) != StateLoadResult::kComplete) return false;
+  const StateLoadResult result = loadParamState(params_, paramCount_, stream);
+  if (result == StateLoadResult::kShort) {
+    // The leading fields took effect: an open editor must show them.
+    for (int i = 0; i < paramCount_; ++i) onParamValueForEditor(i, params_[i].value());
+    return false;
+  }
+  if (result != StateLoadResult::kComplete) return false;
   onStateRestored();
   if (host_.params() != nullptr) {
     if (host_.paramsComplete())

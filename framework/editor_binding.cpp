@@ -36,9 +36,9 @@ struct EditorCalls {
     return api != nullptr && std::strcmp(api, kWindowApi) == 0 && !floating;
   }
   static bool getPreferredApi(const clap_plugin_t*, const char**, bool*) { return false; }
-  static bool create(const clap_plugin_t* p, const char*, bool) {
+  static bool create(const clap_plugin_t* p, const char* api, bool floating) {
     auto* s = self(p);
-    return s && s->guiCreate();
+    return s && isApiSupported(p, api, floating) && s->guiCreate();
   }
   static void destroy(const clap_plugin_t* p) {
     if (auto* s = self(p)) s->guiDestroy();
@@ -186,7 +186,9 @@ void EditorBinding::guiDestroy() {
 }
 
 bool EditorBinding::guiSetScale(double scale) {
-  if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+  // Hosts pass a desktop ratio (1, 1.25, 2, ...). Anything else, say a DPI passed by mistake,
+  // would ask for a window of gigabytes, or one beyond what X can size.
+  if (!(scale >= kMinHostScale && scale <= kMaxHostScale)) return false;
   // Hosts give the scale before set_parent: kept for the editor that opens then.
   hostScale_ = static_cast<float>(scale);
   if (graphics_) {

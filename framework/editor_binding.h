@@ -22,6 +22,9 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   using LayoutCallback = std::function<void(gui::IGraphics&)>;
 
   static constexpr std::uint32_t kFramePeriodMs = 16;
+  // gui set_scale refuses scales outside this range.
+  static constexpr double kMinHostScale = 0.5;
+  static constexpr double kMaxHostScale = 4.0;
 
   EditorBinding(const FrameworkConfig& config, const PluginPair& pair);
   ~EditorBinding() override;

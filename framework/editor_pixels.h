@@ -4,11 +4,19 @@
 // gives 910). The graphics context and the host-facing sizes both use it, so they agree.
 
 #include <cmath>
+#include <limits>
 
 namespace tovik {
 
 inline int editorPhysicalPixels(int logical, float drawScale, float screenScale) {
-  const auto truncate = [](double x) { return static_cast<int>(std::floor(x * (1.0 + 1e-6))); };
+  // Saturates instead of overflowing the conversion: scales come from hosts and desktops.
+  const auto truncate = [](double x) {
+    const double t = std::floor(x * (1.0 + 1e-6));
+    if (std::isnan(t)) return 0;
+    if (t >= 0x1p31) return std::numeric_limits<int>::max();
+    if (t < -0x1p31) return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+  };
   return truncate(static_cast<double>(truncate(double(logical) * drawScale)) * screenScale);
 }
 

@@ -19,11 +19,13 @@ EditorSize sizeAtRows(int rows, float screenScale) {
 
 // Rows whose physical height may be near `pixels`: physical height is about rows x s, so a few
 // rows either side of pixels / s, more when s < 1 lets several rows share one pixel height.
+// A host may pass any 32-bit size and the scale may be tiny: the arithmetic stays in double,
+// bounded by twice the largest row count, until it fits an int.
 void rowWindow(double pixels, float s, int& first, int& last) {
-  const int centre = static_cast<int>(std::lround(pixels / s));
-  const int spread = 2 + static_cast<int>(std::ceil(1.0 / s));
-  first = std::max(kMinRows, centre - spread);
-  last = std::min(kMaxRows, centre + spread);
+  const double centre = std::clamp(std::round(pixels / s), 0.0, 2.0 * kMaxRows);
+  const double spread = std::min(2.0 + std::ceil(1.0 / s), double(kMaxRows));
+  first = std::max(kMinRows, static_cast<int>(centre - spread));
+  last = std::min(kMaxRows, static_cast<int>(centre + spread));
   if (first > last) first = last = centre < kMinRows ? kMinRows : kMaxRows;
 }
 

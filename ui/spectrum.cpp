@@ -47,16 +47,20 @@ SpectrumAxes MakeSpectrumAxes(const IRECT& plot, double sampleRate) {
   SpectrumAxes a;
   a.plot = plot;
   a.fMax = std::min(0.5 * sampleRate, kHighestHz);
+  // At 40 Hz or below (or a rate that is no number) nothing lies above 20 Hz.
+  if (!(a.fMax > kLowestHz)) a.fMax = kLowestHz;
   return a;
 }
 
+// The clamps below also take a NaN to an edge.
 double SpectrumAxes::XOf(double hz) const {
-  const double fc = std::clamp(hz, kLowestHz, fMax);
+  if (!(fMax > kLowestHz)) return plot.L;  // an empty frequency range: everything at the left
+  const double fc = hz > kLowestHz ? std::min(hz, fMax) : kLowestHz;
   return plot.L + std::log(fc / kLowestHz) / std::log(fMax / kLowestHz) * (plot.R - plot.L);
 }
 
 double SpectrumAxes::YOf(double db) const {
-  const double dc = std::clamp(db, kBottomDb, kTopDb);
+  const double dc = db > kBottomDb ? std::min(db, kTopDb) : kBottomDb;
   return plot.T + ((kTopDb - dc) / (kTopDb - kBottomDb)) * (plot.B - plot.T);
 }
 

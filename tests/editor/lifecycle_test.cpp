@@ -2,6 +2,9 @@
 // private X server: opening and closing with their hooks, sizes the host and the window agree
 // on, the remembered scale, resize requests, and hosts that tear things down in the wrong order.
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
 
 #include "editor_fixture.h"
 #include "plugin/editor_sizing.h"
@@ -36,9 +39,14 @@ TEST_F(EditorLifecycle, GuiExtensionAnswers) {
   };
   for (const ApiCase& c : {ApiCase{"x11", false, true}, ApiCase{"x11", true, false},
                            ApiCase{"win32", false, false}, ApiCase{"wayland", false, false},
-                           ApiCase{"cocoa", false, false}})
+                           ApiCase{"cocoa", false, false}}) {
     EXPECT_EQ(gui().is_api_supported(p, c.api, c.floating), c.supported) << c.api << c.floating;
+    // create agrees with is_api_supported.
+    EXPECT_EQ(gui().create(p, c.api, c.floating), c.supported) << c.api << c.floating;
+    if (c.supported) gui().destroy(p);
+  }
   EXPECT_FALSE(gui().is_api_supported(p, nullptr, false));
+  EXPECT_FALSE(gui().create(p, nullptr, false));
   const char* api = nullptr;
   bool floating = true;
   EXPECT_FALSE(gui().get_preferred_api(p, &api, &floating));
@@ -107,6 +115,34 @@ TEST_F(EditorLifecycle, OpeningSendsEveryValueAndArmsCaptureClosingDisarms) {
   EXPECT_TRUE(tovik().analysis().activity.editorOpen);
 }
 
+// A load that stops part-way keeps the leading values it applied; the editor shows them.
+TEST_F(EditorLifecycle, EveryLoadThatChangedValuesReachesTheOpenEditor) {
+  make();
+  open();
+  const auto shown = [&](int index) {
+    gui::IGraphics* g = tovik().graphics();
+    for (int i = 0; i < g->NControls(); ++i)
+      if (g->GetControl(i)->GetParamIdx() == index) return g->GetControl(i)->GetValue();
+    ADD_FAILURE() << "no control for parameter " << index;
+    return -1.0;
+  };
+  const double complete[10] = {6, 10, 20, 30, 40, 50, 6, 1, 0, 1};
+  const auto bytes = stateBytes(complete);
+  ASSERT_TRUE(plugin->loadState(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  EXPECT_DOUBLE_EQ(shown(0), 0.25);  // Drive 6 of 0..24 dB
+  EXPECT_DOUBLE_EQ(shown(5), 0.5);   // Mix 50 %
+
+  const double leading[10] = {12, 70, 0, 0, 0, 0, 0, 0, 0, 0};
+  const auto all = stateBytes(leading);
+  const std::vector<std::uint8_t> cut(all.begin(), all.begin() + 20);  // Drive, Warmth, half of Bite
+  EXPECT_FALSE(plugin->loadState(cut));
+  EXPECT_DOUBLE_EQ(tovik().param(0).value(), 12.0);
+  EXPECT_DOUBLE_EQ(shown(0), 0.5);
+  EXPECT_DOUBLE_EQ(shown(1), 0.7);
+  EXPECT_DOUBLE_EQ(shown(2), 0.2) << "Bite was not loaded";
+  EXPECT_DOUBLE_EQ(shown(5), 0.5);
+}
+
 // What the host sets is what the window is and what get_size says, at every screen scale.
 TEST_F(EditorLifecycle, SetSizeOfAnAdjustedSizeIsExact) {
   for (double screen : {1.0, 1.25, 2.0}) {
@@ -140,6 +176,33 @@ TEST_F(EditorLifecycle, SetScaleBeforeTheParentOpensTheEditorAtThatScale) {
   EXPECT_EQ(size(), std::make_pair(2800u, 1400u));
   EXPECT_FLOAT_EQ(tovik().graphics()->GetScreenScale(), 2.f);
   EXPECT_TRUE(plugin->host().calls().guiResizeRequests.empty()) << "the host knew the size";
+}
+
+// Hosts pass desktop ratios; a DPI or a garbage value must not size a window of gigabytes.
+TEST_F(EditorLifecycle, SetScaleRefusesScalesOutsideHalfToFour) {
+  make();
+  const clap_plugin_t* p = plugin->clap();
+  ASSERT_TRUE(gui().create(p, "x11", false));
+  const double refused[] = {0.0, -1.0, 0.49, 4.01, 16.0, 47.0, 96.0, 1e10,
+                            std::numeric_limits<double>::infinity(), std::nan("")};
+  for (double scale : refused) {
+    EXPECT_FALSE(gui().set_scale(p, scale)) << scale;
+    EXPECT_EQ(size(), std::make_pair(1400u, 700u)) << scale;
+  }
+  for (auto [scale, w, h] : {std::tuple{0.5, 700u, 350u}, {4.0, 5600u, 2800u}, {1.0, 1400u, 700u}}) {
+    EXPECT_TRUE(gui().set_scale(p, scale)) << scale;
+    EXPECT_EQ(size(), std::make_pair(w, h)) << scale;
+  }
+  gui().destroy(p);
+
+  // With the editor open the refused scale leaves the window as it was.
+  host::EditorWindowOptions options;
+  options.screenScale = 2.0;
+  open(options);
+  for (double scale : refused) EXPECT_FALSE(gui().set_scale(p, scale)) << scale;
+  EXPECT_FLOAT_EQ(tovik().graphics()->GetScreenScale(), 2.f);
+  EXPECT_EQ(size(), std::make_pair(2800u, 1400u));
+  EXPECT_EQ(geometryOf(*window, window->editorChild()).width, 2800u);
 }
 
 TEST_F(EditorLifecycle, EditorInitiatedResizeAsksTheHostOnce) {

@@ -81,5 +81,23 @@ TEST(EditorSizing, EveryExactSizeIsItsOwnAdjustment) {
   }
 }
 
+// Any size a host can pass, at any screen scale, gives an editor size within the scale limits
+// (the sanitizer build also checks that no step overflows).
+TEST(EditorSizing, ExtremeRequestsStayWithinTheLimits) {
+  constexpr std::uint32_t kMax = 0xffffffffu;
+  const std::pair<std::uint32_t, std::uint32_t> requests[] = {
+      {0, 0}, {1400, 0x80000000u}, {0x80000000u, 700}, {kMax, kMax}, {0, kMax}, {kMax, 0}};
+  for (float s : {1.f, 0.5f, 4.f, 1e-30f, 3e38f}) {
+    for (auto [w, h] : requests) {
+      const EditorSize a = adjustEditorSize(w, h, s);
+      EXPECT_GE(a.drawScale, 0.65f - 1e-6f) << w << "x" << h << " at " << s;
+      EXPECT_LE(a.drawScale, 1.5f + 1e-6f) << w << "x" << h << " at " << s;
+    }
+  }
+  EXPECT_EQ(adjustEditorSize(1400, 0x80000000u, 1.f).height, 700u);
+  EXPECT_EQ(adjustEditorSize(kMax, kMax, 1.f).height, 1050u);
+  EXPECT_EQ(adjustEditorSize(0x80000000u, 1400, 2.f).width, 2800u);
+}
+
 }  // namespace
 }  // namespace tovik

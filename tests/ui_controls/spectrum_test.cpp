@@ -167,6 +167,31 @@ TEST(SpectrumDraw, FrequencyGridStopsAtFMax) {
   }
 }
 
+// Any sample rate the analyser may hold, however absurd, maps every frequency and level into
+// the plot, and a draw at that rate gives finite lines only.
+TEST(SpectrumDraw, AxesStayInsideThePlotAtAnyRate) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (double rate : {0.0, 1.0, 39.9, 40.0, 40.001, 41.0, -48000.0, nan, inf, 48000.0}) {
+    SCOPED_TRACE(rate);
+    const tovik_ui::SpectrumAxes axes = tovik_ui::MakeSpectrumAxes(kPlot, rate);
+    for (double hz : {-1.0, 0.0, 10.0, 20.0, 20.5, 1000.0, 20000.0, 1e9, nan, inf}) {
+      const double x = axes.XOf(hz);
+      EXPECT_TRUE(x >= kPlot.L && x <= kPlot.R) << hz << " Hz -> " << x;
+    }
+    for (double db : {-inf, -200.0, -120.0, 0.0, 12.0, 50.0, inf, nan}) {
+      const double y = axes.YOf(db);
+      EXPECT_TRUE(y >= kPlot.T && y <= kPlot.B) << db << " dB -> " << y;
+    }
+    SpectrumRig rig;
+    rig.Ready(rate);
+    rig.Draw();
+    for (const DrawCall& d : rig.drawn) {
+      if (d.op != DrawCall::Line) continue;
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(std::isfinite(d.a[k])) << "line coordinate " << k;
+    }
+  }
+}
+
 TEST(SpectrumDraw, LevelGridFromTopToBottomEdge) {
   SpectrumRig rig;
   rig.Draw();
