@@ -5,7 +5,8 @@
 // ratios much less so. BM_EngineStereoOnPath/<path>/<quality> runs the same on each
 // instruction set's path (0 SSE2, 1 AVX2, 2 AVX-512F; quality 1 High, 0 Standard); the two
 // above use the widest path the CPU has. BM_HighCatchUpStereo is the worst case of bringing
-// both channels' idle High paths up to date.
+// both channels' idle High paths up to date. BM_NonFiniteCheckStereo is the per-block cost
+// of the check that clears a channel a non-finite sample reached.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/channel_heal.h"
 #include "dsp/processing_frame.h"
 
 namespace {
@@ -112,6 +114,22 @@ void BM_HighCatchUpStereo(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HighCatchUpStereo)->MinTime(1.0);
+
+// The check after every block for a channel state that a NaN or an infinity reached (both
+// channels of a running engine, nothing to clear): set ns_per_check against BM_EngineStereo's
+// ns_per_frame times the block length.
+void BM_NonFiniteCheckStereo(benchmark::State& state) {
+  EngineRun run(1.0);
+  run.block();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tovik::healChannels(run.frame->engine, 2));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_check"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NonFiniteCheckStereo)->MinTime(1.0);
 
 void BM_LibmFloorStereo(benchmark::State& state) {
   const auto u = noise(kBlock * 20, 3, -2.0, 2.0);    // oversampled curve inputs

@@ -64,7 +64,7 @@ int integerBits(SampleFormat format) {
 int toLeftJustifiedInt(double x, int bits, std::uint64_t& clipped) {
     const double scale = std::ldexp(1.0, bits - 1);
     double v = std::round(x * scale);
-    if (std::isnan(v)) {
+    if (!std::isfinite(v)) {  // counted by the writer as not finite, not as clipped
         v = 0.0;
     } else if (v < -scale) {
         v = -scale;
@@ -272,6 +272,7 @@ struct AudioWriter::Impl {
     std::uint64_t clipped = 0;
     std::uint64_t written = 0;
     bool finished = false;
+    std::uint64_t nonFinite = 0;
 
     explicit Impl(const std::string& target) : path(target), temp(target) {}
 
@@ -314,6 +315,7 @@ void AudioWriter::write(const double* const* src, std::uint32_t frames) {
     for (std::uint32_t i = 0; i < frames; ++i) {
         const std::size_t at = w.held * w.channels;
         for (std::size_t c = 0; c < w.channels; ++c) {
+            if (!std::isfinite(src[c][i])) ++w.nonFinite;
             if (w.bits != 0)
                 w.ints[at + c] = toLeftJustifiedInt(src[c][i], w.bits, w.clipped);
             else
@@ -346,6 +348,7 @@ void AudioWriter::commit() {
 }
 
 std::uint64_t AudioWriter::clippedSamples() const { return impl_->clipped; }
+std::uint64_t AudioWriter::nonFiniteSamples() const { return impl_->nonFinite; }
 
 void writeAudioFileAtomically(const std::string& path, const AudioData& audio, SampleFormat format,
                               int container) {

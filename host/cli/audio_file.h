@@ -87,6 +87,8 @@ public:
 
     // Integer formats: samples that were beyond full scale and were clipped.
     std::uint64_t clippedSamples() const;
+    // Samples that were NaN or infinite: written as 0 in integer formats, as they are in floats.
+    std::uint64_t nonFiniteSamples() const;
 
 private:
     struct Impl;

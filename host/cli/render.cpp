@@ -48,6 +48,15 @@ void reportClipping(std::uint64_t clipped, SampleFormat format, int container, c
         << "; --format f32" << (floatFits ? "" : " with a .wav output") << " keeps them\n";
 }
 
+// NaN or infinity in the output: say how many, and what the file holds in their place.
+void reportNonFinite(std::uint64_t count, SampleFormat format, std::ostream& err) {
+    if (count == 0) return;
+    const bool integer = format == SampleFormat::S16 || format == SampleFormat::S24;
+    err << "tovik: warning: " << count << (count == 1 ? " output sample was" : " output samples were")
+        << " not finite (NaN or infinity)" << (integer ? "; written as 0 in " : "; kept as they are in ")
+        << sampleFormatName(format) << "\n";
+}
+
 }  // namespace
 
 void matchChannels(host::PluginInstance& plugin, std::uint32_t channels) {
@@ -202,6 +211,7 @@ void runRenderCommand(const RenderCommand& cmd, const std::string& pluginPath, s
         << (container == SF_FORMAT_RF64 && named != SF_FORMAT_RF64 ? " (RF64: over 4 GiB)" : "") << "; latency "
         << result.latency << (cmd.raw ? " samples kept (--raw)" : " samples compensated") << "\n";
     reportClipping(writer.clippedSamples(), format, container, input, err);
+    reportNonFinite(writer.nonFiniteSamples(), format, err);
 }
 
 }  // namespace tovik::cli

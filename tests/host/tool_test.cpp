@@ -196,6 +196,31 @@ TEST(HostTool, ClippingToAnIntegerFormatIsReported) {
     }
 }
 
+TEST(HostTool, NonFiniteOutputIsCountedAndReported) {
+    TempDir dir;
+    auto in = test::noise(2, 3000, 48000, 0.5);
+    const std::pair<std::size_t, std::size_t> spoiled[] = {{0, 10}, {0, 2000}, {1, 11}, {1, 2999}, {0, 2999}};
+    const double values[] = {NAN, INFINITY, -INFINITY, NAN, -NAN};
+    for (std::size_t k = 0; k < std::size(values); ++k) in.channels[spoiled[k].first][spoiled[k].second] = values[k];
+    writeAudioFileAtomically(dir.path("in.wav"), in, SampleFormat::F64, SF_FORMAT_WAV);
+    for (const char* format : {"s16", "f32"}) {
+        SCOPED_TRACE(format);
+        const auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--format", format});
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        const bool integer = std::string(format) == "s16";
+        EXPECT_EQ(r.stderrText, std::string("tovik: warning: 5 output samples were not finite (NaN or infinity); ") +
+                                    (integer ? "written as 0 in s16\n" : "kept as they are in f32\n"));
+        const auto out = readAudioFile(dir.path("out.wav"));
+        for (std::size_t k = 0; k < std::size(values); ++k) {
+            const double x = out.audio.channels[spoiled[k].first][spoiled[k].second];
+            if (integer)
+                EXPECT_EQ(x, 0.0) << k;
+            else
+                EXPECT_TRUE(std::isnan(values[k]) ? std::isnan(x) : x == values[k]) << k;
+        }
+    }
+}
+
 TEST(HostTool, StateIsSavedAndRestored) {
     TempDir dir;
     const auto in = test::noise(1, 500, 48000, 0.5, 16);
