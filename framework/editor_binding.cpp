@@ -22,6 +22,16 @@ std::uintptr_t parentHandle(const clap_window_t& window) {
 }
 #endif
 
+bool timersUsable(const HostProxy& host) {
+  const clap_host_timer_support_t* t = host.timerSupport();
+  return t && t->register_timer && t->unregister_timer;
+}
+
+bool fdsUsable(const HostProxy& host) {
+  const clap_host_posix_fd_support_t* f = host.posixFdSupport();
+  return f && f->register_fd && f->unregister_fd;
+}
+
 }  // namespace
 
 // The C side: the GUI and posix-fd-support records, forwarding to the instance.
@@ -207,7 +217,7 @@ bool EditorBinding::guiSetScale(double scale) {
 
 bool EditorBinding::guiSetParent(const clap_window_t* window) {
   const std::uintptr_t parent = window != nullptr ? parentHandle(*window) : 0;
-  if (parent == 0) return false;
+  if (parent == 0 || !hostCanRunEditor()) return false;
   if (graphics_) closeEditor();
   if (!openEditor(parent)) return false;
   parent_ = parent;
@@ -216,7 +226,7 @@ bool EditorBinding::guiSetParent(const clap_window_t* window) {
 }
 
 bool EditorBinding::guiShow() {
-  if (windowOpen_ || parent_ == 0) return false;
+  if (windowOpen_ || parent_ == 0 || !hostCanRunEditor()) return false;
   if (!openEditor(parent_)) return false;
   windowOpen_ = true;
   return true;
@@ -301,9 +311,13 @@ void EditorBinding::watchConnection(bool watch) {
     // Without it the frame timer reads them.
     if (window_ && window_->StartFrameTimer(kFramePeriodMs, [this] { frameTick(); })) {
       // paced by the window
-    } else if (timers && timers->register_timer && timers->unregister_timer) {
+    } else if (timersUsable(host)) {
       clap_id id = CLAP_INVALID_ID;
       if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
+    } else if (fdsUsable(host) && clock_.start(IdleTimer::kPeriodMs)) {
+      // No timers: a clock descriptor of our own paces frames and the idle tick.
+      clockWatched_ = fds->register_fd(host.host(), clock_.fd(), CLAP_POSIX_FD_READ);
+      if (!clockWatched_) clock_.stop();
     }
     const int fd = window_ ? window_->EventFd() : -1;
     if (fd >= 0 && fds && fds->register_fd && fds->unregister_fd &&
@@ -316,27 +330,72 @@ void EditorBinding::watchConnection(bool watch) {
   frameTimer_ = CLAP_INVALID_ID;
   if (watchedFd_ >= 0 && fds && fds->unregister_fd) fds->unregister_fd(host.host(), watchedFd_);
   watchedFd_ = -1;
+  connectionLost_ = false;
+  if (clockWatched_ && fds && fds->unregister_fd) fds->unregister_fd(host.host(), clock_.fd());
+  clockWatched_ = false;
+  clock_.stop();
 }
+
+bool EditorBinding::hostCanRunEditor() {
+#ifdef _WIN32
+  return true;  // the window's own timer paces the editor
+#else
+  const HostProxy& host = hostProxy();
+  if (timersUsable(host)) return true;
+  const bool fds = fdsUsable(host);
+  if (!reportedMissingClock_) {
+    reportedMissingClock_ = true;
+    host.logMisbehaviour(fds ? "clap_host_timer_support is missing: the editor runs from "
+                               "clap_host_posix_fd_support"
+                             : "clap_host_timer_support and clap_host_posix_fd_support are "
+                               "missing: the editor cannot run");
+  }
+  return fds;
+#endif
+}
+
+void EditorBinding::noteConnectionLost() {
+  if (watchedFd_ < 0 || connectionLost_ || !window_ || window_->IsOpen()) return;
+  connectionLost_ = true;
+  hostProxy().requestCallback();  // unless a frame timer tick comes first
+}
+
+void EditorBinding::dropLostConnection() {
+  if (!connectionLost_) return;
+  connectionLost_ = false;
+  const clap_host_posix_fd_support_t* fds = hostProxy().posixFdSupport();
+  if (watchedFd_ >= 0 && fds && fds->unregister_fd) fds->unregister_fd(hostProxy().host(), watchedFd_);
+  watchedFd_ = -1;
+}
+
+void EditorBinding::onHostCallback() { dropLostConnection(); }
 
 void EditorBinding::onOtherTimer(clap_id timerId) {
-  if (timerId == frameTimer_ && graphics_) frameTick();
+  if (timerId != frameTimer_ || !graphics_) return;
+  dropLostConnection();
+  frameTick();
 }
 
-void EditorBinding::onFd(int fd, clap_posix_fd_flags_t flags) {
-  if (!graphics_ || fd != watchedFd_) return;
+void EditorBinding::onFd(int fd, clap_posix_fd_flags_t /*flags*/) {
+  if (!graphics_) return;
+  if (clockWatched_ && fd == clock_.fd()) {
+    clock_.take();
+    if (!idleTickFromHost()) runIdleTick();
+    if (graphics_) frameTick();
+    return;
+  }
+  if (fd != watchedFd_ || connectionLost_) return;
+  // The flags are only a hint: some hosts flag an error on every wake-up of a healthy
+  // connection. Whether the connection is gone, the connection itself tells.
   window_->ProcessEvents();
   if (!graphics_) return;
-  if ((flags & CLAP_POSIX_FD_ERROR) || !window_->IsOpen()) {
-    // The server connection is gone: stop the host from watching a dead descriptor.
-    const clap_host_posix_fd_support_t* fds = hostProxy().posixFdSupport();
-    if (fds && fds->unregister_fd) fds->unregister_fd(hostProxy().host(), watchedFd_);
-    watchedFd_ = -1;
-  }
+  noteConnectionLost();
   flushResizeRequest();
 }
 
 void EditorBinding::frameTick() {
   window_->ProcessEvents();
+  noteConnectionLost();
   if (!graphics_ || !window_->IsOpen()) return;
   // A desktop scale change reaches us here, unless the host sets the scale or a drag is on.
   if (hostScale_ <= 0.f && graphics_->GetCapturedControl() == nullptr &&

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "framework/fd_clock.h"
 #include "framework/gui/graphics.h"
 #include "framework/plugin_binding.h"
 
@@ -70,6 +71,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   const clap_plugin_posix_fd_support_t* posixFdExtension() override;
   void onDestroying() override;
   void onOtherTimer(clap_id timerId) override;
+  void onHostCallback() override;
 
  private:
   friend struct EditorCalls;
@@ -92,7 +94,13 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   void closeEditor();
   void frameTick();
   void onFd(int fd, clap_posix_fd_flags_t flags);
+  // Whether the host can pace an open editor (timers, or descriptors it watches); says once
+  // through the host's log what is missing.
+  bool hostCanRunEditor();
   void watchConnection(bool watch);
+  // After the X connection broke: from a host tick, never inside the host's fd callback.
+  void noteConnectionLost();
+  void dropLostConnection();
   void flushResizeRequest();
 
   GraphicsFactory graphicsFactory_;
@@ -112,6 +120,10 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   bool resizeRequestPending_ = false;
   clap_id frameTimer_ = CLAP_INVALID_ID;
   int watchedFd_ = -1;
+  FdClock clock_;  // paces frames and the idle tick when the host has no timers
+  bool clockWatched_ = false;
+  bool connectionLost_ = false;
+  bool reportedMissingClock_ = false;
 };
 
 }  // namespace tovik

@@ -104,7 +104,10 @@ clap_process_status PluginBinding::process(const clap_process_t* data) {
   return hostHasTail_ ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
 }
 
-void PluginBinding::onMainThread() { tasks_.runPending(); }
+void PluginBinding::onMainThread() {
+  tasks_.runPending();
+  onHostCallback();
+}
 
 void PluginBinding::onTimer(clap_id timerId) {
   if (timer_.owns(timerId))

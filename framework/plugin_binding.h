@@ -93,6 +93,13 @@ class PluginBinding {
   virtual void onOtherTimer(clap_id /*timerId*/) {}
   // Main thread, at the start of destroy, before deactivation (the editor closes here).
   virtual void onDestroying() {}
+  // Main thread, in on_main_thread after the queued tasks: work deferred out of a host callback.
+  virtual void onHostCallback() {}
+
+  // Whether the host's timer drives the idle tick; without it a plug-in may run the tick from
+  // a clock of its own (main thread).
+  bool idleTickFromHost() const { return timer_.running(); }
+  void runIdleTick() { idleTick(); }
 
  private:
   friend struct BindingCalls;

@@ -177,12 +177,14 @@ Host::Host(HostConfig config) : config_(std::move(config)), mainThread_(std::thi
     posixFd_.register_fd = pick(c, kPosixFd, "register_fd", +[](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
         Host& host = self(h);
         host.requireMainThread("register_fd");
+        host.noteFdChange();
         std::lock_guard lock(host.mutex_);
         return host.fds_.emplace(fd, flags).second;
     });
     posixFd_.modify_fd = pick(c, kPosixFd, "modify_fd", +[](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
         Host& host = self(h);
         host.requireMainThread("modify_fd");
+        host.noteFdChange();
         std::lock_guard lock(host.mutex_);
         const auto it = host.fds_.find(fd);
         if (it == host.fds_.end()) return false;
@@ -192,6 +194,7 @@ Host::Host(HostConfig config) : config_(std::move(config)), mainThread_(std::thi
     posixFd_.unregister_fd = pick(c, kPosixFd, "unregister_fd", +[](const clap_host_t* h, int fd) {
         Host& host = self(h);
         host.requireMainThread("unregister_fd");
+        host.noteFdChange();
         std::lock_guard lock(host.mutex_);
         return host.fds_.erase(fd) == 1;
     });
@@ -285,10 +288,18 @@ int Host::pumpFds() {
     int reported = 0;
     for (const WatchedFd& w : watched) {
         if (w.ready == 0) continue;
-        ext->on_fd(plugin_, w.fd, w.ready);
+        const clap_posix_fd_flags_t flags = config_.fdErrorOnEveryWakeUp ? w.ready | CLAP_POSIX_FD_ERROR : w.ready;
+        insideOnFd_ = true;
+        ext->on_fd(plugin_, w.fd, flags);
+        insideOnFd_ = false;
+        record([](HostCalls& calls) { ++calls.fdReports; });
         ++reported;
     }
     return reported;
+}
+
+void Host::noteFdChange() {
+    if (insideOnFd_) record([](HostCalls& calls) { ++calls.fdChangesInsideOnFd; });
 }
 
 }  // namespace tovik::host

@@ -43,6 +43,10 @@ struct HostCalls {
     int stateMarkedDirty = 0;
     int timerRegistrations = 0;
     int timerUnregistrations = 0;
+    int fdReports = 0;  // on_fd calls
+    // register_fd, modify_fd or unregister_fd called from inside on_fd, while a host may be
+    // walking its list of descriptors.
+    int fdChangesInsideOnFd = 0;
     // Calls made on a thread the CLAP rules do not allow for them.
     std::vector<std::string> threadViolations;
 };
@@ -103,6 +107,7 @@ private:
         update(calls_);
     }
     void requireMainThread(const char* what);
+    void noteFdChange();
 
     HostConfig config_;
     clap_host_t host_{};
@@ -131,6 +136,7 @@ private:
     std::vector<Timer> timers_;
     clap_id nextTimerId_ = 1;
     std::map<int, clap_posix_fd_flags_t> fds_;
+    bool insideOnFd_ = false;  // main thread only
 };
 
 }  // namespace tovik::host

@@ -27,6 +27,9 @@ struct HostConfig {
     // Also print the plug-in's log messages on standard error.
     bool echoLog = false;
 
+    // Adds CLAP_POSIX_FD_ERROR to every report of a ready descriptor, as some hosts do.
+    bool fdErrorOnEveryWakeUp = false;
+
     // Leaves out a host extension ("clap.log", "clap.latency", ...). An
     // extension with two ids (track-info) is named by its final id.
     HostConfig& without(const std::string& extensionId);

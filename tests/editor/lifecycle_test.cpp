@@ -1,12 +1,15 @@
 // The GUI extension and the editor's life in an instance, with a real X11 parent window on a
 // private X server: opening and closing with their hooks, sizes the host and the window agree
 // on, the remembered scale, resize requests, and hosts that tear things down in the wrong order.
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
 
 #include "editor_fixture.h"
+#include "host/lib/fd_wait.h"
 #include "plugin/editor_sizing.h"
 #include "ui/style.h"
 #include "x_probe.h"
@@ -246,6 +249,79 @@ TEST_F(EditorLifecycle, ReopeningKeepsTheLastScaleANewInstanceStartsAtOne) {
   open();
   EXPECT_FLOAT_EQ(tovik().graphics()->GetDrawScale(), 1.f);
   EXPECT_EQ(size(), std::make_pair(1400u, 700u));
+}
+
+// Without host timers the editor runs from descriptors the host watches: the X connection
+// and a clock of its own. The log says once what is missing.
+TEST_F(EditorLifecycle, AHostWithoutTimersRunsTheEditorFromDescriptors) {
+  make(host::HostConfig{}.without("clap.timer-support"));
+  for (int opening = 0; opening < 2; ++opening) {
+    open();
+    EXPECT_EQ(plugin->host().fds().size(), 2u) << "the X connection and the editor's clock";
+    EXPECT_TRUE(plugin->host().timers().empty());
+    // The idle tick runs (its first tick analyses at once) and frames paint the window.
+    EXPECT_TRUE(waitFor([&] { return tovik().analysis().activity.lastAnalysisTick >= 0.0; }));
+    EXPECT_TRUE(waitFor([&] {
+      const host::WindowImage image = window->capture();
+      return std::any_of(image.argb.begin(), image.argb.end(),
+                         [](std::uint32_t p) { return (p & 0xffffffu) != 0; });
+    }));
+    window.reset();
+    EXPECT_TRUE(plugin->host().fds().empty());
+  }
+  const auto log = plugin->host().messages(CLAP_LOG_HOST_MISBEHAVING);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].message,
+            "clap_host_timer_support is missing: the editor runs from clap_host_posix_fd_support");
+}
+
+TEST_F(EditorLifecycle, AHostWithNeitherTimersNorDescriptorsGetsNoEditor) {
+  make(host::HostConfig{}.without("clap.timer-support").without("clap.posix-fd-support"));
+  EXPECT_THROW(open(), host::HostError) << "set_parent refused";
+  EXPECT_THROW(open(), host::HostError);
+  EXPECT_EQ(tovik().graphics(), nullptr);
+  const auto log = plugin->host().messages(CLAP_LOG_HOST_MISBEHAVING);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].message,
+            "clap_host_timer_support and clap_host_posix_fd_support are missing: the editor cannot run");
+}
+
+// Some hosts flag an error on every wake-up of the X connection's descriptor. The flag is a
+// hint: the watch stays while the connection lives, goes once it is really gone, and the
+// host's list of descriptors never changes from inside its own on_fd.
+TEST_F(EditorLifecycle, AnErrorFlagOnEveryWakeUpIsOnlyAHint) {
+  host::HostConfig config;
+  config.fdErrorOnEveryWakeUp = true;
+  make(config);
+  open();
+  ASSERT_EQ(plugin->host().fds().size(), 1u);
+  const int xfd = plugin->host().fds().begin()->first;
+  // The host's fd dispatch alone, until it reported the descriptor (the frame timer would
+  // read the events first).
+  const auto reported = [&] {
+    for (int i = 0; i < 500; ++i) {  // at most about 5 s
+      if (plugin->host().pumpFds() > 0) return true;
+      std::vector<host::WatchedFd> watched{{xfd, CLAP_POSIX_FD_READ, 0}};
+      host::waitFds(watched, 10);
+    }
+    return false;
+  };
+  for (auto [w, h] : {std::pair{1680u, 840u}, {1400u, 700u}}) {
+    window->requestSize(w, h);
+    window->run(0.1);  // our window settles at that size
+    window->movePointer(int(w) / 2, int(h) / 2);  // the server tells the editor's connection
+    ASSERT_TRUE(reported());
+    EXPECT_EQ(plugin->host().fds().count(xfd), 1u) << "the watch stays";
+  }
+  window->run(0.2);
+  EXPECT_EQ(plugin->host().fds().count(xfd), 1u) << "the watch stays";
+  EXPECT_EQ(plugin->host().calls().fdChangesInsideOnFd, 0);
+  EXPECT_EQ(size(), std::make_pair(1400u, 700u));
+
+  // The server connection breaks for real.
+  ASSERT_EQ(::shutdown(xfd, SHUT_RDWR), 0);
+  EXPECT_TRUE(waitFor([&] { return plugin->host().fds().empty(); }));
+  EXPECT_EQ(plugin->host().calls().fdChangesInsideOnFd, 0);
 }
 
 TEST_F(EditorLifecycle, DestroyingTheInstanceWithItsEditorOpenClosesIt) {
