@@ -85,12 +85,13 @@ void X11Window::Close() {
         if (c != 0) XFreeCursor(display_, c);
         c = 0;
       }
-      if (gc_ != nullptr) XFreeGC(display_, gc_);
       // Already gone when the host destroyed the parent first; the BadWindow that would follow
       // is harmless but needless.
       if (window_ != 0 && !windowGone_) XDestroyWindow(display_, window_);
       XSync(display_, False);
     }
+    // Also on a broken connection: Xlib then sends nothing but frees the GC's memory.
+    if (gc_ != nullptr) XFreeGC(display_, gc_);
     XCloseDisplay(display_);
   }
   display_ = nullptr;
