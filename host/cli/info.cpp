@@ -59,12 +59,15 @@ void printGui(const host::PluginInstance& plugin, std::ostream& out) {
         return;
     }
     std::string apis;
+    const char* embedded = nullptr;  // the sizes are asked of an editor created for this one
     for (const char* api : {CLAP_WINDOW_API_X11, CLAP_WINDOW_API_WAYLAND, CLAP_WINDOW_API_WIN32, CLAP_WINDOW_API_COCOA})
         for (bool floating : {false, true})
-            if (gui->is_api_supported(plugin.clap(), api, floating))
+            if (gui->is_api_supported(plugin.clap(), api, floating)) {
                 apis += std::string(apis.empty() ? "" : ", ") + api + (floating ? " (floating)" : " (embedded)");
+                if (!floating && embedded == nullptr) embedded = api;
+            }
     out << (apis.empty() ? "no window API" : apis) << "\n";
-    if (apis.empty() || !gui->create(plugin.clap(), CLAP_WINDOW_API_X11, false)) return;
+    if (embedded == nullptr || !gui->create(plugin.clap(), embedded, false)) return;
     std::uint32_t w = 0, h = 0;
     if (gui->get_size(plugin.clap(), &w, &h)) out << "  size        " << w << " x " << h << " (default)\n";
     if (gui->can_resize(plugin.clap())) {
