@@ -32,7 +32,11 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 # deb-src lines for the mirror the deb lines use, added once.
 ensure_deb_src() {
   local src=/etc/apt/sources.list.d/tovik-deb-src.sources
-  if ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package: zlib'; then
+  # grep -c reads to the end: with grep -q, apt-cache's SIGPIPE fails the pipe under pipefail
+  # and the update below would run on every call.
+  local known
+  known=$(apt-cache showsrc zlib 2>/dev/null | grep -c '^Package: zlib' || true)
+  if [ "$known" -eq 0 ]; then
     if [ ! -e "$src" ]; then
       log "adding deb-src lines ($src)"
       if [ -e /etc/apt/sources.list.d/debian.sources ]; then
