@@ -22,6 +22,9 @@ constexpr std::uint64_t kTotalFrames = 1000000;
 struct Producer {
   DiagnosticsRing& ring;
   bool throttle;  // wait for room before a block, so nothing is dropped
+  // Goes on past kTotalFrames until the consumer has seen records of two contexts: on a busy
+  // machine the consumer may not run at all while an unthrottled producer makes its frames.
+  const std::atomic<bool>& consumerSawEnough;
 
   void run() {
     auto frame = std::make_unique<FrameState>();
@@ -29,7 +32,7 @@ struct Producer {
     activateFrame(*frame, true, capture);
     std::uint64_t n = 0;
     unsigned block = 0;
-    while (n < kTotalFrames) {
+    while (n < kTotalFrames || !consumerSawEnough.load(std::memory_order_acquire)) {
       const int frames = 1 + static_cast<int>((block * 7919u) % 512u);
       const int channels = (block / 50) % 2 == 0 ? 2 : 1;
       BlockContext ctx;
@@ -62,6 +65,7 @@ struct Consumer {
   std::uint64_t highestWord = 0;
   std::map<std::uint64_t, std::pair<double, std::int32_t>> contexts{};  // generation -> context
   std::string firstFault{};  // the consumer keeps draining after a fault so the producer ends
+  std::atomic<bool> sawEnough{false};  // records drained from at least two contexts
 
   // Checks one record; returns an empty string when it is whole.
   std::string check(const DiagnosticsRecord& r, std::uint64_t lastIndex, bool first) {
@@ -98,6 +102,7 @@ struct Consumer {
         sawAny = true;
         ++drained;
       });
+      if (drained > 0 && contexts.size() > 1) sawEnough.store(true, std::memory_order_release);
       if (!toggleArming && sawAny) {
         // Always armed and never full: the count never runs ahead of the visible records.
         if (lastIndex + 1 < bounds.seenCount && firstFault.empty()) {
@@ -119,7 +124,7 @@ void runPair(bool throttle, bool toggleArming) {
   consumer.highestWord = rewriteControlWord(*ring, true);
   std::atomic<bool> done{false};
   std::thread producerThread([&] {
-    Producer{*ring, throttle}.run();
+    Producer{*ring, throttle, consumer.sawEnough}.run();
     done.store(true, std::memory_order_release);
   });
   consumer.run(done);
