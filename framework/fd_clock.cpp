@@ -15,11 +15,11 @@ bool FdClock::start(unsigned periodMs) {
   stop();
   fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) return false;
-  itimerspec spec{};
-  spec.it_interval.tv_sec = periodMs / 1000;
-  spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
-  spec.it_value = spec.it_interval;
-  if (periodMs == 0 || timerfd_settime(fd_, 0, &spec, nullptr) != 0) {
+  itimerspec period{};
+  period.it_interval.tv_sec = periodMs / 1000;
+  period.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000L;
+  period.it_value = period.it_interval;
+  if (periodMs == 0 || timerfd_settime(fd_, 0, &period, nullptr) != 0) {
     stop();
     return false;
   }

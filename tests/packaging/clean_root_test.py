@@ -158,8 +158,8 @@ class Root:
                 "DISPLAY": self.display, "DEBIAN_FRONTEND": "noninteractive", "USER": user or "root"}
 
     def command(self, args, user=None):
-        spec = [f"--userspec={user}:{user}"] if user else []
-        return ["chroot", *spec, str(self.path), *args]
+        as_user = [f"--userspec={user}:{user}"] if user else []
+        return ["chroot", *as_user, str(self.path), *args]
 
     def run(self, args, user=None, check=True, timeout=RUN_TIMEOUT):
         r = subprocess.run(self.command(args, user), env=self.env(user), capture_output=True, text=True,
