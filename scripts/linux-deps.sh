@@ -5,8 +5,8 @@
 # installed into (include/, lib/, lib/pkgconfig/, licenses/) as its last line.
 #
 # Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tovik/linux-deps/<key>, where <key> hashes the source
-# package versions, the build part of this script and the compiler version (versions.txt inside
-# lists them).
+# package versions, the build part of this script, scripts/deps-common.sh and the compiler
+# version (versions.txt inside lists them).
 # `scripts/linux-deps.sh --print-prefix` prints that folder and fails when it is not complete.
 # A folder counts only with its stamp file, written last; anything else is built anew.
 #
@@ -30,61 +30,13 @@ command -v "$cc" >/dev/null || die "$cc not found (scripts/install-deps.sh insta
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-# deb-src lines for the mirror the deb lines use, added once (the same file as win-deps.sh).
-ensure_deb_src() {
-  local src=/etc/apt/sources.list.d/tovik-deb-src.sources
-  local known
-  known=$(apt-cache showsrc zlib 2>/dev/null | grep -c '^Package: zlib' || true)
-  if [ "$known" = 0 ]; then
-    if [ ! -e "$src" ] && [ ! -e "${src%.sources}.list" ]; then
-      log "adding deb-src lines ($src)"
-      if [ -e /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src" >/dev/null
-      else
-        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee "${src%.sources}.list" >/dev/null
-      fi
-    fi
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq  # the machine is shared: wait for its lock
-  fi
-}
-
-# Versions of a source package the archive lists, newest first.
-sorted_versions() {
-  local vs=() v
-  mapfile -t vs < <(apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -u)
-  local out=()
-  for v in "${vs[@]}"; do
-    local i=0
-    while [ $i -lt ${#out[@]} ] && dpkg --compare-versions "${out[$i]}" gt "$v"; do i=$((i + 1)); done
-    out=("${out[@]:0:$i}" "$v" "${out[@]:$i}")
-  done
-  printf '%s\n' "${out[@]}"
-}
-
+# shellcheck source=scripts/deps-common.sh
+. "$here/deps-common.sh"
 ensure_deb_src
 
 declare -A version
-for s in "${sources[@]}"; do
-  v=$(sorted_versions "$s" | sed -n 1p)
-  [ -n "$v" ] || die "no source package '$s' in the archive"
-  version[$s]=$v
-done
-versions_txt=$(for s in "${sources[@]}"; do echo "$s ${version[$s]}"; done
-               "$cc" --version | sed -n 1p)
-# Only the build below the marker line counts: a change above it builds nothing anew.
-key=$( { echo "$versions_txt"; sed -n '/^# ---- the build ----$/,$p' "$0"; } | sha256sum | cut -c1-16)
-prefix=$cache_root/$key
-
-if [ "${1:-}" = "--print-prefix" ]; then
-  [ -e "$prefix/$stamp_name" ] || die "not built yet: run scripts/linux-deps.sh"
-  echo "$prefix"
-  exit 0
-fi
-if [ -e "$prefix/$stamp_name" ]; then
-  log "cached: $prefix"
-  echo "$prefix"
-  exit 0
-fi
+resolve_versions "$cc" "${sources[@]}"
+use_cache "$0" "${1:-}"
 
 # ---- the build ----
 start=$(date +%s)
@@ -102,33 +54,11 @@ trap finish EXIT
 rm -rf "$stage"
 mkdir -p "$stage"/{include,lib/pkgconfig,licenses}
 
-# Fetches and unpacks a source package with Debian's patches into $work/src-<name>. The mirror may
-# lack some versions' files (security updates): the newest version it serves whole is taken, and
-# versions.txt records the version actually built.
+# A source package's tree (see fetch_source), with its terms kept.
 fetch() {
-  local s=$1 v dir=$work/src-$1 tree
-  mkdir -p "$dir"
-  for v in $(sorted_versions "$s"); do
-    if (cd "$dir" && apt-get source -qq "$s=$v" >"$dir.log" 2>&1); then
-      echo "$v" >"$work/version-$s"
-      tree=$(find "$dir" -mindepth 1 -maxdepth 1 -type d)
-      keep_terms "$s" "$tree"
-      echo "$tree"
-      return 0
-    fi
-    log "$s $v: not available whole from the mirror"
-    find "$dir" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} +
-  done
-  # Last resort: Debian's upstream tarball of the newest version without Debian's changes.
-  v=$(sorted_versions "$s" | sed -n 1p)
-  local orig
-  orig=$(ls "$dir"/*.orig.tar.* 2>/dev/null | sed -n 1p || true)
-  [ -n "$orig" ] || die "cannot fetch the source package '$s' (see $dir.log)"
-  log "$s $v: building Debian's upstream tarball (Debian's diff is missing from the mirror)"
-  tar -C "$dir" -xf "$orig"
-  echo "$v (upstream tarball only)" >"$work/version-$s"
-  tree=$(find "$dir" -mindepth 1 -maxdepth 1 -type d)
-  keep_terms "$s" "$tree"
+  local tree
+  tree=$(fetch_source "$1") || exit 1
+  keep_terms "$1" "$tree"
   echo "$tree"
 }
 
@@ -149,15 +79,6 @@ jobs=$(nproc)
 # their files), so that a package build is the same wherever this ran.
 flags="-O2 -fPIC -ffile-prefix-map=$work=/build"
 export CFLAGS="$flags" CXXFLAGS="$flags" CPPFLAGS="-I$stage/include" LDFLAGS="-L$stage/lib"
-
-step() {
-  local name=$1; shift
-  log "$name"
-  if ! "$@" >"$work/$name.log" 2>&1; then
-    tail -n 40 "$work/$name.log" >&2
-    die "$name failed"
-  fi
-}
 
 meson_build() {
   local src=$1; shift
@@ -218,8 +139,7 @@ done
 # libsndfile must really carry FLAC (it builds without it silently).
 nm "$stage/lib/libsndfile.a" >"$work/sndfile.nm" 2>/dev/null
 grep -q ' U FLAC__stream_encoder_new' "$work/sndfile.nm" || die "libsndfile was built without FLAC"
-for s in "${sources[@]}"; do echo "$s $(cat "$work/version-$s")"; done >"$stage/versions.txt"
-"$cc" --version | sed -n 1p >>"$stage/versions.txt"
+record_versions "$cc" "${sources[@]}"
 rm -f "$stage"/lib/*.la "$stage"/lib/*.so*
 rm -rf "$prefix"
 mv "$stage" "$prefix"

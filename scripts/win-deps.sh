@@ -4,7 +4,8 @@
 # folder they were installed into (include/, lib/, lib/pkgconfig/) as its last line.
 #
 # Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tovik/win-deps/<key>, where <key> hashes the source
-# package versions, this script and the compiler version (versions.txt inside lists them).
+# package versions, the build part of this script, scripts/deps-common.sh and the compiler
+# version (versions.txt inside lists them).
 # `scripts/win-deps.sh --print-prefix` prints that folder and fails when it is not complete.
 # A folder counts only with its stamp file, written last; anything else is built anew.
 #
@@ -29,65 +30,15 @@ command -v "$cc" >/dev/null || die "$cc not found (scripts/install-deps.sh insta
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-# deb-src lines for the mirror the deb lines use, added once.
-ensure_deb_src() {
-  local src=/etc/apt/sources.list.d/tovik-deb-src.sources
-  # grep -c reads to the end: with grep -q, apt-cache's SIGPIPE fails the pipe under pipefail
-  # and the update below would run on every call.
-  local known
-  known=$(apt-cache showsrc zlib 2>/dev/null | grep -c '^Package: zlib' || true)
-  if [ "$known" -eq 0 ]; then
-    if [ ! -e "$src" ]; then
-      log "adding deb-src lines ($src)"
-      if [ -e /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src" >/dev/null
-      else
-        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee "${src%.sources}.list" >/dev/null
-      fi
-    fi
-    $sudo apt-get update -qq
-  fi
-}
-
-# Versions of a source package the archive lists, newest first.
-sorted_versions() {
-  local vs=() v
-  mapfile -t vs < <(apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -u)
-  # Insertion sort by Debian's version order, newest first.
-  local out=()
-  for v in "${vs[@]}"; do
-    local i=0
-    while [ $i -lt ${#out[@]} ] && dpkg --compare-versions "${out[$i]}" gt "$v"; do i=$((i + 1)); done
-    out=("${out[@]:0:$i}" "$v" "${out[@]:$i}")
-  done
-  printf '%s\n' "${out[@]}"
-}
-
+# shellcheck source=scripts/deps-common.sh
+. "$here/deps-common.sh"
 ensure_deb_src
 
-# The newest version of each source package; the key covers them, this script and the compiler.
 declare -A version
-for s in "${sources[@]}"; do
-  v=$(sorted_versions "$s" | sed -n 1p)
-  [ -n "$v" ] || die "no source package '$s' in the archive"
-  version[$s]=$v
-done
-versions_txt=$(for s in "${sources[@]}"; do echo "$s ${version[$s]}"; done
-               "$cc" --version | sed -n 1p)
-key=$( { echo "$versions_txt"; cat "$0"; } | sha256sum | cut -c1-16)
-prefix=$cache_root/$key
+resolve_versions "$cc" "${sources[@]}"
+use_cache "$0" "${1:-}"
 
-if [ "${1:-}" = "--print-prefix" ]; then
-  [ -e "$prefix/$stamp_name" ] || die "not built yet: run scripts/win-deps.sh"
-  echo "$prefix"
-  exit 0
-fi
-if [ -e "$prefix/$stamp_name" ]; then
-  log "cached: $prefix"
-  echo "$prefix"
-  exit 0
-fi
-
+# ---- the build ----
 start=$(date +%s)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovik-win-deps.XXXXXX")
 trap 'rm -rf "$work" "$stage"' EXIT
@@ -95,31 +46,7 @@ stage=$prefix.partial
 rm -rf "$stage"
 mkdir -p "$stage"/{include,lib/pkgconfig}
 
-# Fetches and unpacks a source package with Debian's patches into $work/src-<name>. The mirror may
-# lack some versions' files (security updates): the newest version it serves whole is taken, and
-# the key records the version actually built.
-fetch() {
-  local s=$1 v dir=$work/src-$1
-  mkdir -p "$dir"
-  for v in $(sorted_versions "$s"); do
-    if (cd "$dir" && apt-get source -qq "$s=$v" >"$dir.log" 2>&1); then
-      echo "$v" >"$work/version-$s"
-      find "$dir" -mindepth 1 -maxdepth 1 -type d
-      return 0
-    fi
-    log "$s $v: not available whole from the mirror"
-    find "$dir" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} +
-  done
-  # Last resort: Debian's upstream tarball of the newest version without Debian's changes.
-  v=$(sorted_versions "$s" | sed -n 1p)
-  local orig
-  orig=$(ls "$dir"/*.orig.tar.* 2>/dev/null | sed -n 1p || true)
-  [ -n "$orig" ] || die "cannot fetch the source package '$s' (see $dir.log)"
-  log "$s $v: building Debian's upstream tarball (Debian's diff is missing from the mirror)"
-  tar -C "$dir" -xf "$orig"
-  echo "$v (upstream tarball only)" >"$work/version-$s"
-  find "$dir" -mindepth 1 -maxdepth 1 -type d
-}
+fetch() { fetch_source "$1"; }
 
 export PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig
 export PKG_CONFIG_PATH=
@@ -147,16 +74,6 @@ cpu_family = 'x86_64'
 cpu = 'x86_64'
 endian = 'little'
 EOF
-
-# Runs one build step quietly; on failure shows the end of its output.
-step() {
-  local name=$1; shift
-  log "$name"
-  if ! "$@" >"$work/$name.log" 2>&1; then
-    tail -n 40 "$work/$name.log" >&2
-    die "$name failed"
-  fi
-}
 
 meson_build() {
   local src=$1; shift
@@ -226,8 +143,7 @@ for f in lib/libz.a lib/libpng16.a lib/libfreetype.a lib/libpixman-1.a lib/libca
          include/sndfile.h lib/pkgconfig/cairo.pc lib/pkgconfig/sndfile.pc; do
   [ -e "$stage/$f" ] || die "missing after the build: $f"
 done
-for s in "${sources[@]}"; do echo "$s $(cat "$work/version-$s")"; done >"$stage/versions.txt"
-"$cc" --version | sed -n 1p >>"$stage/versions.txt"
+record_versions "$cc" "${sources[@]}"
 rm -f "$stage"/lib/*.la
 rm -rf "$prefix"
 mv "$stage" "$prefix"
