@@ -15,7 +15,6 @@ import datetime
 import json
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +26,9 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 from matplotlib.patches import FancyBboxPatch  # noqa: E402
 from PIL import Image  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wavio import read_wav, write_wav  # noqa: E402
 
 # The editor's palette.
 BG = "#0d0c0b"
@@ -89,40 +91,7 @@ class Tovik:
 
     def render(self, src, dst, settings=(), *args):
         self.run("render", src, dst, *[a for s in settings for a in ("--set", s)], *args)
-        return read_wav(dst)
-
-
-def write_wav(path, samples):
-    data = np.asarray(samples, dtype="<f8").tobytes()
-    fmt = struct.pack("<HHIIHH", 3, 1, RATE, RATE * 8, 8, 64)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_wav(path):
-    """First channel of a 32/64-bit float or 16/24-bit integer WAV as float64."""
-    data = open(path, "rb").read()
-    pos, fmt, body = 12, None, None
-    while pos + 8 <= len(data):
-        cid, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
-        if cid == b"fmt ":
-            fmt = data[pos + 8:pos + 8 + size]
-        elif cid == b"data":
-            body = data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    tag, channels, _, _, _, bits = struct.unpack_from("<HHIIHH", fmt)
-    if tag == 0xFFFE:
-        tag = struct.unpack_from("<H", fmt, 24)[0]
-    if tag == 3:
-        v = np.frombuffer(body, "<f8" if bits == 64 else "<f4").astype(np.float64)
-    else:
-        w = bits // 8
-        raw = np.frombuffer(body[: len(body) // w * w], np.uint8).reshape(-1, w)
-        padded = np.zeros((raw.shape[0], 4), np.uint8)
-        padded[:, 4 - w:] = raw
-        v = padded.view("<i4").reshape(-1).astype(np.float64) / 2.0 ** 31
-    return v.reshape(-1, channels)[:, 0]
+        return read_wav(dst)[1]
 
 
 def save(fig, out, name, figures):
@@ -294,7 +263,7 @@ def fig_quality(tovik, tmp, out, figures, numbers):
     n = np.arange(5 * RATE // 2)  # the analysed second ends well before the tone
     tone = 0.25 * np.sin(2 * np.pi * ((9000 * n) % RATE) / RATE)
     src = os.path.join(tmp, "tone9k.wav")
-    write_wav(src, tone)
+    write_wav(src, RATE, tone)
     fig, axes = plt.subplots(1, 2, figsize=(11, 4.2), sharey=True)
     for ax, q in zip(axes, ["Standard", "High"]):
         y = tovik.render(src, os.path.join(tmp, f"tone9k-{q}.wav"), [*settings, f"quality={q}"])
@@ -346,7 +315,7 @@ def fig_delta_latency(tovik, tmp, out, figures, numbers):
     n = np.arange(int(0.05 * RATE))
     note = 0.7 * np.exp(-n / (0.03 * RATE)) * np.sin(2 * np.pi * 110 * n / RATE)
     src = os.path.join(tmp, "note.wav")
-    write_wav(src, note)
+    write_wav(src, RATE, note)
     y = tovik.render(src, os.path.join(tmp, "note-out.wav"), ["drive=12", "warmth=60", "bite=40", "auto=on"])
     t = n / RATE * 1000
     fig, ax = plt.subplots(figsize=(9, 3.8))
@@ -366,7 +335,7 @@ def fig_delta_latency(tovik, tmp, out, figures, numbers):
     imp = np.zeros(96)
     imp[0] = 0.5
     src = os.path.join(tmp, "impulse.wav")
-    write_wav(src, imp)
+    write_wav(src, RATE, imp)
     raw = tovik.render(src, os.path.join(tmp, "impulse-raw.wav"), [], "--raw")
     comp = tovik.render(src, os.path.join(tmp, "impulse-comp.wav"), [])
     fig, (a1, a2) = plt.subplots(2, 1, figsize=(9, 4.4), sharex=True)

@@ -1,4 +1,5 @@
-"""Mono 64-bit float WAV files for the measurement tests: what `tovik render` reads and writes."""
+"""WAV files as `tovik render` reads and writes them, for the measurement test and the guide's
+figures: mono 64-bit float out; float (32/64-bit) or integer PCM (16/24/32-bit) in."""
 import struct
 
 import numpy as np
@@ -14,7 +15,8 @@ def write_wav(path, rate, samples):
 
 
 def read_wav(path):
-    """(rate, float64 samples of the first channel) of a float WAV, plain or extensible."""
+    """(rate, float64 samples of the first channel), plain or extensible format; integers
+    scaled to [-1, 1)."""
     data = open(path, "rb").read()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise ValueError(f"{path}: not a WAV file")
@@ -26,10 +28,20 @@ def read_wav(path):
         elif cid == b"data":
             body = data[pos + 8:pos + 8 + size]
         pos += 8 + size + (size & 1)
+    if fmt is None or body is None:
+        raise ValueError(f"{path}: no fmt or data chunk")
     tag, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", fmt)
     if tag == 0xFFFE:
         tag = struct.unpack_from("<H", fmt, 24)[0]
-    if tag != 3 or bits not in (32, 64):
-        raise ValueError(f"{path}: not a float WAV file")
-    values = np.frombuffer(body, "<f8" if bits == 64 else "<f4").astype(np.float64)
+    if tag == 3 and bits in (32, 64):
+        values = np.frombuffer(body, "<f8" if bits == 64 else "<f4").astype(np.float64)
+    elif tag == 1 and bits in (16, 24, 32):
+        # Each sample into the top bytes of a 32-bit integer, then scaled by 2^-31.
+        width = bits // 8
+        raw = np.frombuffer(body[: len(body) // width * width], np.uint8).reshape(-1, width)
+        padded = np.zeros((raw.shape[0], 4), np.uint8)
+        padded[:, 4 - width:] = raw
+        values = padded.view("<i4").reshape(-1).astype(np.float64) / 2.0 ** 31
+    else:
+        raise ValueError(f"{path}: format {tag} with {bits}-bit samples is not read here")
     return rate, values.reshape(-1, channels)[:, 0]
