@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 namespace tovik::host {
 
@@ -22,8 +23,14 @@ public:
     static SignalCleanup stopChild(pid_t pid);
     SignalCleanup() = default;
     ~SignalCleanup();
-    SignalCleanup(SignalCleanup&& other) noexcept;
-    SignalCleanup& operator=(SignalCleanup&& other) noexcept;
+    SignalCleanup(SignalCleanup&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
+    SignalCleanup& operator=(SignalCleanup&& other) noexcept {
+        if (this != &other) {
+            SignalCleanup old(std::move(*this));  // lets go of this one's registration
+            slot_ = std::exchange(other.slot_, -1);
+        }
+        return *this;
+    }
     SignalCleanup(const SignalCleanup&) = delete;
     SignalCleanup& operator=(const SignalCleanup&) = delete;
 

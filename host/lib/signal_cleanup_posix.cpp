@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace tovik::host {
 namespace {
@@ -80,16 +79,6 @@ SignalCleanup::~SignalCleanup() {
     slot.used.store(0, std::memory_order_release);
     slot.pid = -1;
     slot.path[0] = '\0';
-}
-
-SignalCleanup::SignalCleanup(SignalCleanup&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
-
-SignalCleanup& SignalCleanup::operator=(SignalCleanup&& other) noexcept {
-    if (this != &other) {
-        SignalCleanup old(std::move(*this));
-        slot_ = std::exchange(other.slot_, -1);
-    }
-    return *this;
 }
 
 }  // namespace tovik::host

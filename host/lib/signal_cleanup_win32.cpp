@@ -4,7 +4,6 @@
 #include <atomic>
 #include <csignal>
 #include <string>
-#include <utility>
 
 #include "host/lib/signal_cleanup.h"
 
@@ -58,16 +57,6 @@ SignalCleanup::~SignalCleanup() {
     Slot& slot = gSlots[slot_];
     slot.used.store(0, std::memory_order_release);
     slot.path[0] = '\0';
-}
-
-SignalCleanup::SignalCleanup(SignalCleanup&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
-
-SignalCleanup& SignalCleanup::operator=(SignalCleanup&& other) noexcept {
-    if (this != &other) {
-        SignalCleanup old(std::move(*this));
-        slot_ = std::exchange(other.slot_, -1);
-    }
-    return *this;
 }
 
 }  // namespace tovik::host
