@@ -29,6 +29,9 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb import start_xvfb  # noqa: E402
+
 CHANNEL_TOLERANCE = 8  # the gallery's: a channel off by more than this makes a pixel differ
 PIXEL_FRACTION = 0.001  # at most this share of the pixels may differ
 RUN_TIMEOUT = 300
@@ -48,20 +51,6 @@ def wait_for(what, condition, seconds, interval=0.1):
             return
         time.sleep(interval)
     raise Failure(f"timed out after {seconds} s waiting for {what}")
-
-
-def start_xvfb():
-    """Xvfb on a free display, its socket in /tmp/.X11-unix; returns (process, ":N")."""
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2200x1200x24",
-                               "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as r:
-        number = r.readline().strip()
-    if not number:
-        server.kill()
-        raise Failure("Xvfb did not start")
-    return server, ":" + number
 
 
 def write_test_wav(path):
@@ -318,7 +307,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     write_test_wav(work / "in.wav")
     reference = reference_render(args, work)
-    server, display = start_xvfb()
+    server, display = start_xvfb(2200, 1200)
     try:
         root_a(args, work, display, reference)
         root_b(args, work, display, reference)

@@ -1,20 +1,11 @@
 """What the Wine editor tests share: a private Xvfb and Wine's quiet, quick environment."""
 import os
-import subprocess
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb import start_xvfb  # noqa: E402
 
-def start_xvfb(width, height):
-    """Xvfb on a free display with one 24-bit screen; returns (process, ":N")."""
-    read_fd, write_fd = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-                               "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as r:
-        number = r.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number
+__all__ = ["start_xvfb", "wine_environment"]
 
 
 def wine_environment(display, prefix):
