@@ -36,6 +36,11 @@ ensure_deb_src
 
 declare -A version
 resolve_versions "$cc" "${sources[@]}"
+# One build of a cache folder at a time: a second run waits, then finds it complete (the
+# build below clears its own partial folder, which a run in parallel would be filling).
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock -w 3600 9 || die "another run has held $cache_root/.lock for an hour"
 use_cache "$0" "${1:-}"
 
 # ---- the build ----
