@@ -5,12 +5,14 @@ Root A, the minimal system of `scripts/clean-root.sh`: apt installs the .deb (it
 bring everything), then `tovik --version` and `tovik info` load /usr/lib/clap/Tovik.clap, a
 render's format and sample bytes equal the build tree's, `tovik snapshot` on the outer Xvfb matches the
 golden image of a fresh editor within the gallery's tolerance, `man tovik` shows the page, and
-`apt-get purge` leaves no file of the package behind.
+`apt-get purge` leaves no file of the package behind; before the purge, the tarball's `install.sh
+--system` (also with --force) refuses to touch the package's files.
 
 Root B, the same system with libx11-6 alone: a new user unpacks the tarball and runs install.sh;
 ~/.local/bin/tovik finds ~/.clap/Tovik.clap, renders and snapshots as above, `tovik editor` says
 that JACK's and ALSA's libraries are missing and plays paced by the clock, `install.sh --system`
-is refused, and `install.sh --uninstall` leaves the home folder as it was.
+is refused, and `install.sh --uninstall` leaves the home folder as it was; then root runs
+`install.sh --system` under umask 077 and the user's `tovik --version` loads /usr/lib/clap/Tovik.clap.
 
 usage: clean_root_test.py --root-tar TAR --deb DEB --tarball TGZ --tool TOVIK --plugin CLAP
                           --golden PNG --work DIR
@@ -214,6 +216,7 @@ def root_a(args, work, display, reference):
             if expected not in page.replace("\u2010", "-"):
                 raise Failure(f"root A: man tovik lacks {expected!r}")
         print(f"root A: man tovik renders ({len(page.splitlines())} lines)")
+        install_script_beside_the_package(root, args)
 
         ours = [line for line in root.run(["dpkg", "-L", "tovik"]).stdout.splitlines() if line.strip()]
         root.run(["apt-get", "purge", "-y", "-q", "tovik"])
@@ -235,10 +238,7 @@ def root_b(args, work, display, reference):
         root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "libx11-6"])
         root.run(["useradd", "--create-home", "--shell", "/bin/sh", USER])
         home = f"/home/{USER}"
-        name = Path(args.tarball).name
-        root.put(args.tarball, f"{home}/{name}", USER)
-        root.run(["tar", "-C", home, "-xzf", f"{home}/{name}"], USER)
-        folder = f"{home}/{name[:-len('.tar.gz')]}"
+        folder = unpack_tarball(root, args.tarball, home, USER)
         before = root.files_under(home)
 
         refused = root.run(["sh", f"{folder}/install.sh", "--system"], USER, check=False)
@@ -262,8 +262,47 @@ def root_b(args, work, display, reference):
             raise Failure(f"root B: install.sh --uninstall left {sorted(set(after) - set(before))}, "
                           f"removed {sorted(set(before) - set(after))}")
         print("root B: install.sh --uninstall left the home folder as it was")
+        system_install_under_umask(root, folder)
     finally:
         root.close()
+
+
+def unpack_tarball(root, tarball, home, user=None):
+    name = Path(tarball).name
+    root.put(tarball, f"{home}/{name}", user)
+    root.run(["tar", "-C", home, "-xzf", f"{home}/{name}"], user)
+    return f"{home}/{name[:-len('.tar.gz')]}"
+
+
+def install_script_beside_the_package(root, args):
+    """install.sh --system refuses the .deb's files, with --force too, and dpkg -V stays clean."""
+    folder = unpack_tarball(root, args.tarball, "/root")
+    for extra in ([], ["--force"]):
+        r = root.run(["sh", f"{folder}/install.sh", "--system", *extra], check=False)
+        if r.returncode == 0 or "belong to a Debian package" not in r.stderr:
+            raise Failure(f"root A: install.sh --system {' '.join(extra)} over the package was not refused: "
+                          f"{(r.stdout + r.stderr)[-1000:]!r}")
+    verify = root.run(["dpkg", "-V", "tovik"], check=False)
+    if verify.returncode != 0 or verify.stdout.strip():
+        raise Failure(f"root A: after install.sh, dpkg -V tovik reports {verify.stdout.strip()!r}")
+    if os.path.lexists(root.path / "usr/local/share/tovik") or os.path.lexists(root.path / "usr/local/bin/tovik"):
+        raise Failure("root A: the refused install.sh --system left files in /usr/local")
+    root.run(["tovik", "--version"])
+    print("root A: install.sh --system (also with --force) leaves the package's files alone; dpkg -V is clean")
+
+
+def system_install_under_umask(root, folder):
+    """Root installs for everyone under umask 077; the other user finds and loads the plug-in."""
+    root.run(["sh", "-c", f"umask 077 && sh {folder}/install.sh --system"])
+    version = root.run(["/usr/local/bin/tovik", "--version"], USER).stdout
+    if "\nfile /usr/lib/clap/Tovik.clap\n" not in version:
+        raise Failure(f"root B: as {USER}, /usr/local/bin/tovik --version did not load /usr/lib/clap/Tovik.clap: "
+                      f"{version!r}")
+    root.run(["sh", f"{folder}/install.sh", "--uninstall", "--system"])
+    for p in ("usr/lib/clap", "usr/local/bin/tovik", "usr/local/share/tovik", "usr/local/share/man/man1/tovik.1"):
+        if os.path.lexists(root.path / p):
+            raise Failure(f"root B: install.sh --uninstall --system left /{p}")
+    print(f"root B: install.sh --system under umask 077 is usable by {USER}; --uninstall --system removes it")
 
 
 def editor_without_audio_libraries(root, tool, work):
