@@ -13,6 +13,7 @@ packages=(
   python3-matplotlib  # tools/guide_figures.py: the guide's figures
   xvfb xauth
   qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless
+  lv2-dev lilv-utils lv2file jalv sordi serdi  # formats/lv2 and tests/lv2: the LV2 bundle
   libjack-jackd2-dev libasound2-dev  # tovik editor: live audio (with jackd2, in one apt-get)
   # The Windows x64 build (scripts/win-deps.sh builds its libraries from Debian's sources) and
   # its tests under Wine.
