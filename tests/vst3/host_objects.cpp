@@ -4,14 +4,6 @@
 #include <cstring>
 
 namespace tovik::vst3test {
-namespace {
-
-using vst3::giveSlot;
-using vst3::noInterface;
-using vst3::objectOf;
-using vst3::unknownOf;
-
-}  // namespace
 
 // MemoryStream -------------------------------------------------------------------------------
 

@@ -16,8 +16,12 @@
 
 namespace tovik::vst3test {
 
+using vst3::giveSlot;
+using vst3::noInterface;
+using vst3::objectOf;
 using vst3::RefCounted;
 using vst3::Slot;
+using vst3::unknownOf;
 
 class MemoryStream final : public RefCounted {
  public:
