@@ -27,6 +27,7 @@ const char kPrefixes[] =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -133,7 +134,8 @@ bool writePlugin(std::ostream& out, const Variant& v, const clap_plugin_descript
       << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , "
          "bufsz:boundedBlockLength ;\n"
       << "  opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
-      << "  lv2:extensionData state:interface ;\n";
+      << "  lv2:extensionData state:interface ;\n"
+      << "  ui:ui <" << kUiUri << "> ;\n";
   for (int i = 0; i < kNumParams; ++i)
     if (!writeParamPort(out, i, params[i])) return false;
   out << "  lv2:port [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << kDeltaPort
@@ -152,6 +154,15 @@ bool writePlugin(std::ostream& out, const Variant& v, const clap_plugin_descript
     writeAudioPort(out, audioOutputPort(v.channels, c), false, c, v.channels);
   out << "  .\n\n";
   return true;
+}
+
+// Tovik's own editor, embedded in the host's window; it runs from the host's idle calls.
+void writeUi(std::ostream& out, const char* binary) {
+  out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << binary << "> ;\n"
+      << "  lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+      << "  lv2:optionalFeature ui:resize , ui:touch , "
+         "<http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "  lv2:extensionData ui:idleInterface , ui:resize .\n";
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -193,11 +204,14 @@ int main(int argc, char** argv) {
   for (const Variant& v : kVariants)
     manifest << "<" << v.uri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << binary
              << "> ;\n  rdfs:seeAlso <tovik.ttl> .\n\n";
+  manifest << "<" << kUiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << binary
+           << "> ;\n  rdfs:seeAlso <tovik.ttl> .\n";
 
   std::ostringstream plugins;
   plugins << kPrefixes;
   bool ok = true;
   for (const Variant& v : kVariants) ok = ok && writePlugin(plugins, v, *d, params);
+  writeUi(plugins, binary);
   tovik::freeDescriptor(d);
   if (!ok) return 1;
   return writeFile(dir + "/manifest.ttl", manifest.str()) &&
