@@ -26,11 +26,14 @@ def run(args, env=None, timeout=120):
     return out.stdout
 
 
-def parse_args(doc):
-    """The LV2 tests' command line (--bundle, --tovik, --plugin) and the LV2 environment."""
+def parse_args(doc, extra=()):
+    """The LV2 tests' command line (--bundle, --tovik, --plugin and the `extra` (option, help)
+    pairs) and the LV2 environment."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--bundle", required=True, help="the built Tovik.lv2")
     parser.add_argument("--tovik", required=True, help="the tovik tool")
     parser.add_argument("--plugin", required=True, help="the built Tovik.clap")
+    for option, text in extra:
+        parser.add_argument(option, required=True, help=text)
     args = parser.parse_args()
     return args, lv2_env(args.bundle)
