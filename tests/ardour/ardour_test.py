@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Tovik in Ardour (Debian's Ardour 7), headless, as a VST3 or an LV2 plug-in.
+
+Checked, for the format given:
+- Ardour's plug-in scan finds Tovik in a private, empty configuration and logs nothing bad
+  about it (the scan log's entries for Tovik are printed either way);
+- a session with Tovik on a stereo track at a driven setting reads back the values set, and
+  Ardour knows Tovik's 24 samples of latency;
+- the session range exported by ardour7-export (32-bit float) equals `tovik render` of the
+  same clip at the same setting, sample-aligned: Ardour compensates the latency;
+- reopened and saved again, the session holds the same parameter values and the same plug-in
+  state, and exports the same audio bit for bit.
+
+Exit status 0: passed; 1: failed; 77: Ardour is not installed (outside CI only: in CI that
+is a failure).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+from dataclasses import dataclass
+from pathlib import Path
+
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "daw"))
+import audio  # noqa: E402  (the DAW tests' clip and WAV reader)
+from ardour_session import TOOLS, Ardour, Failure, place_clip, plugin_state  # noqa: E402
+
+RATE = 48000
+LATENCY = 24
+LEAD = RATE // 2  # silence before the clip: the plug-in settles on it, as in `tovik render`
+TRAIL = RATE // 4  # after the clip's tail: the latency-compensated end is in the export
+# Float export: Ardour's gain stages are at unity, so only the summing and the float
+# conversion could move a sample; the figure found is printed.
+TOLERANCE = 1e-6
+# The driven setting in `tovik render`'s words, and as each format's controls take it: VST3
+# parameters are normalised (0..1, as Tovik's own), LV2 control ports are in plain units.
+RENDER_SET = ["drive=12", "warmth=60", "bite=40", "quality=High"]
+
+
+@dataclass
+class Format:
+    plugin_type: str  # Ardour's name for the format
+    plugin_id: str  # what Ardour finds the plug-in by: its name, or its URI
+    path_arg: str  # the Ardour keyword argument that takes the bundle's folder
+    settings: dict  # control label -> value
+
+
+FORMATS = {
+    "vst3": Format("VST3", "Tovik", "vst3_path",
+                   {"Drive": 0.5, "Warmth": 0.6, "Bite": 0.4, "Quality": 1}),
+    "lv2": Format("LV2", "urn:org.velmora:tovik:stereo", "lv2_path",
+                  {"Drive": 12, "Warmth": 60, "Bite": 40, "Quality": 1}),
+}
+
+
+def reference(tovik, plugin, signal, workdir):
+    """`tovik render` of the whole timeline at the driven setting, 32-bit float."""
+    src, dst = workdir / "reference-in.wav", workdir / "reference.wav"
+    audio.write_wav(src, RATE, signal)
+    args = [tovik, "render", src, dst, "--plugin", plugin, "--format", "f32"]
+    for setting in RENDER_SET:
+        args += ["--set", setting]
+    out = subprocess.run(list(map(str, args)), capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise Failure(f"tovik render failed: {out.stderr.strip()}")
+    return audio.read_wav(dst)[1]
+
+
+def compare(name, got, expected):
+    """The largest difference between an export and what it should be; a Failure past
+    TOLERANCE, naming the offset where the expected signal sits if it is shifted."""
+    if got.shape != expected.shape:
+        raise Failure(f"{name}: {got.shape[0]} frames of {got.shape[1]} channels, "
+                      f"expected {expected.shape[0]} of {expected.shape[1]}")
+    diff = float(np.max(np.abs(got - expected)))
+    print(f"{name}: largest difference from `tovik render` {diff:.3g} "
+          f"({20 * np.log10(max(diff, 1e-30)):.1f} dBFS)")
+    if diff > TOLERANCE:
+        at = audio.find(expected[LEAD - 256:LEAD + 4096], got, LEAD - 256, 256)
+        where = "not found" if at is None else f"found {at - (LEAD - 256)} samples late"
+        raise Failure(f"{name} differs from `tovik render` by {diff:.3g} "
+                      f"(the driven clip: {where})")
+
+
+def check_scan(ardour):
+    """What Ardour's scan logged about Tovik: printed, and a Failure unless it loaded OK."""
+    entries = [e for e in ardour.scan_log() if "tovik" in (e[1] + e[3]).lower()]
+    if not entries:
+        raise Failure("Ardour's scan log has no entry for Tovik")
+    for kind, path, result, text in entries:
+        print(f"scan log, {kind} {path} (result {result}):")
+        for line in text.strip().splitlines():
+            print(f"  {line}")
+        if result != 0:
+            raise Failure(f"Ardour's scan did not accept {path} (result {result})")
+
+
+def run(args, workdir):
+    fmt = FORMATS[args.format]
+    # A folder with Tovik alone: Ardour scans VST3 folders recursively, and the build folder
+    # that holds the bundle holds much else.
+    bundle = Path(args.bundle).resolve()
+    plugins = workdir / "plugins"
+    shutil.copytree(bundle, plugins / bundle.name)
+    ardour = Ardour(workdir, **{fmt.path_arg: [plugins]})
+
+    clip = audio.test_clip(RATE, 1.0, 4096)
+    audio.write_wav(workdir / "clip.wav", RATE, clip)
+    timeline = np.concatenate([np.zeros((LEAD, 2)), clip, np.zeros((TRAIL, 2))])
+    expected = reference(args.tovik, args.plugin, timeline, workdir)
+
+    session = workdir / "tovik"
+    made = ardour.create(session, RATE, fmt.plugin_type, fmt.plugin_id, fmt.settings)
+    check_scan(ardour)
+    if made.plugin != "Tovik":
+        raise Failure(f"Ardour loaded {made.plugin!r}, not Tovik")
+    for label, value in fmt.settings.items():
+        if abs(made.params.get(label, np.nan) - value) > 1e-6:
+            raise Failure(f"{label} reads {made.params.get(label)} in Ardour, set {value}")
+    if made.latency != LATENCY:
+        raise Failure(f"Ardour knows a latency of {made.latency} samples, not {LATENCY}")
+    print("parameters in Ardour: " + ", ".join(f"{k} {v:g}" for k, v in made.params.items()))
+
+    place_clip(session, workdir / "clip.wav", len(clip), LEAD, len(timeline),
+               made.superclock, RATE)
+    state = ET.tostring(plugin_state(session))
+    ardour.export(session, workdir / "first.wav")
+    first = audio.read_wav(workdir / "first.wav")[1]
+    compare("export", first, expected)
+
+    again = ardour.reopen(session)
+    if again.params != made.params or again.latency != LATENCY:
+        raise Failure(f"reopened, the parameters read {again.params} (latency "
+                      f"{again.latency}), saved as {made.params}")
+    if ET.tostring(plugin_state(session)) != state:
+        raise Failure("reopened and saved, the plug-in's state in the session changed")
+    ardour.export(session, workdir / "second.wav")
+    second = audio.read_wav(workdir / "second.wav")[1]
+    if not np.array_equal(first, second):
+        raise Failure("the reopened session exports other audio: largest difference "
+                      f"{np.max(np.abs(first - second)):.3g}")
+    print("reopened: same parameters, same state, same export")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--format", required=True, choices=sorted(FORMATS))
+    parser.add_argument("--bundle", required=True, help="Tovik.vst3 or Tovik.lv2")
+    parser.add_argument("--tovik", required=True, help="the tovik command")
+    parser.add_argument("--plugin", required=True, help="Tovik.clap, for `tovik render`")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    args = parser.parse_args()
+
+    missing = [t for t in TOOLS if shutil.which(t) is None]
+    if missing:
+        print(f"not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
+        return 1 if os.environ.get("CI") else 77
+
+    workdir = Path(tempfile.mkdtemp(prefix=f"tovik-ardour-{args.format}-"))
+    try:
+        run(args, workdir)
+    except Failure as e:
+        print(f"FAILED: {e}\n(files kept in {workdir})")
+        return 1
+    if args.keep:
+        print(f"files in {workdir}")
+    else:
+        shutil.rmtree(workdir)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
