@@ -8,24 +8,40 @@ its dummy audio backend (no sound card, no X server, no JACK).
   session holds it: the WAV in the session's audio folder, its two channels as sources, one
   region on the track's playlist, and the session range around it (place_clip).
 - `ardour7-export` exports the session range from the master bus as 32-bit float WAV.
+- Ardour's headless tools read the plug-in cache and scan nothing new; a VST3 bundle is
+  scanned first by Ardour's own out-of-process scanner, as Ardour's GUI would (scan_vst3).
+  LV2 needs no scan: Ardour reads the bundles on LV2_PATH as it starts.
 
 Every run gets a private HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME, so that Ardour's plug-in
 scan cache and scan log start empty and nothing reaches the user's own configuration; plug-ins
 are found through VST3_PATH and LV2_PATH alone. Every process has a bound (timeout)."""
+import base64
 import os
 import re
 import shutil
+import struct
 import subprocess
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
 TOOLS = ("ardour7-lua", "ardour7-export")
+ARDOUR_LIBS = "/usr/lib/ardour7"  # Debian's: Ardour's libraries and its VST3 scanner
 SCRIPT = Path(__file__).with_name("session.lua")
 TIMEOUT = 180  # seconds for one Ardour tool run; a plug-in scan happens within it
+# ardour7-export (Ardour 7.3) now and then stalls for good between opening the session and
+# exporting: its main thread waits for the butler thread, which waits on a lock. Seen about
+# once in ten runs, with Ardour's own plug-ins as with ours. An export runs in seconds, so
+# one that has not ended after EXPORT_BOUND is ended and made again.
+EXPORT_BOUND = 60
+EXPORT_ATTEMPTS = 3
 
 
 class Failure(Exception):
     """Ardour did not do what the test needs; the message says what."""
+
+
+class Stalled(Failure):
+    """An Ardour tool ran past its bound and was ended."""
 
 
 class Ardour:
@@ -46,27 +62,39 @@ class Ardour:
                         LV2_PATH=":".join([str(p) for p in lv2_path] + ["/usr/lib/lv2"]))
         self.env.pop("DISPLAY", None)  # headless: nothing of ours may need an X server
         self.log = self.dir / "ardour.log"
+        self.stalls = 0
 
-    def _run(self, args, what):
+    def _run(self, args, what, env=None, bound=TIMEOUT):
         """Runs one tool; its output goes to the log (every run, one after another) and is
-        returned. A non-zero exit or a line "error ..." is a Failure."""
+        returned. A non-zero exit or a line "error ..." is a Failure; a run past `bound`
+        seconds is ended and is a Stalled failure."""
         try:
-            out = subprocess.run(args, env=self.env, cwd=self.dir, stdin=subprocess.DEVNULL,
-                                 capture_output=True, text=True, errors="replace",
-                                 timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{what}: no end after {TIMEOUT} s (log: {self.log})")
-        text = out.stdout + out.stderr
+            out = subprocess.run(list(map(str, args)), env=env or self.env, cwd=self.dir,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=bound)
+            text, status = out.stdout.decode(errors="replace"), out.returncode
+        except subprocess.TimeoutExpired as e:  # run() has ended the process
+            text, status = (e.stdout or b"").decode(errors="replace"), None
+        end = f"ended after {bound} s" if status is None else f"exit status {status}"
         with open(self.log, "a") as log:
-            log.write(f"$ {' '.join(map(str, args))}\n{text}\n[exit status {out.returncode}]\n")
-        errors = [line[6:] for line in out.stdout.splitlines() if line.startswith("error ")]
-        if out.returncode != 0 or errors:
-            raise Failure(f"{what}: {'; '.join(errors) or f'exit status {out.returncode}'}"
+            log.write(f"$ {' '.join(map(str, args))}\n{text}\n[{end}]\n")
+        if status is None:
+            raise Stalled(f"{what}: no end after {bound} s (log: {self.log})")
+        errors = [line[6:] for line in text.splitlines() if line.startswith("error ")]
+        if status != 0 or errors:
+            raise Failure(f"{what}: {'; '.join(errors) or f'exit status {status}'}"
                           f" (log: {self.log})")
         return text
 
+    def scan_vst3(self, bundle):
+        """Ardour's VST3 scanner indexes the bundle into the private cache; returns what it
+        printed."""
+        env = dict(self.env, LD_LIBRARY_PATH=ARDOUR_LIBS)
+        return self._run([f"{ARDOUR_LIBS}/ardour-vst3-scanner", "--force", "--verbose", bundle],
+                         f"scanning {bundle}", env)
+
     def _lua(self, args, what):
-        return SessionFacts(self._run(["ardour7-lua", SCRIPT, *map(str, args)], what))
+        return SessionFacts(self._run(["ardour7-lua", SCRIPT, *args], what))
 
     def create(self, session, rate, plugin_type, plugin_id, params):
         """A new session (a folder named after it) with the plug-in on its track.
@@ -80,9 +108,17 @@ class Ardour:
         return self._lua(["reopen", session, session.name], f"reopening {session.name}")
 
     def export(self, session, out):
-        """The session range from the master bus as float WAV (no normalising, no dither)."""
-        self._run(["ardour7-export", "-b", "float", "-o", out, session, session.name],
-                  f"exporting {session.name}")
+        """The session range from the master bus as float WAV (no normalising, no dither).
+        Counts the stalled attempts in self.stalls."""
+        for attempt in range(1, EXPORT_ATTEMPTS + 1):
+            try:
+                self._run(["ardour7-export", "-b", "float", "-o", out, session, session.name],
+                          f"exporting {session.name}", bound=EXPORT_BOUND)
+                break
+            except Stalled:
+                if attempt == EXPORT_ATTEMPTS:
+                    raise
+                self.stalls += 1
         if not Path(out).is_file():
             raise Failure(f"ardour7-export wrote no {out} (log: {self.log})")
 
@@ -161,11 +197,37 @@ def place_clip(session, clip, frames, position, end, superclock, rate):
 
 
 def plugin_state(session):
-    """The plug-in's Processor element in the saved session file (its state included)."""
+    """The plug-in's own state bytes as Ardour saved them in the session: for a VST3, the
+    component's chunk inside Ardour's preset-format blob; for an LV2, the base64 value in the
+    state folder Ardour wrote for it."""
     path = Path(session) / f"{Path(session).name}.ardour"
-    for route in ET.parse(path).getroot().iter("Route"):
-        if route.get("name") == "clip":
-            for proc in route.iter("Processor"):
-                if proc.get("type") in ("lv2", "vst3"):
-                    return proc
-    raise Failure(f"no plug-in on the track in {path}")
+    for proc in ET.parse(path).getroot().iter("Processor"):
+        if proc.get("type") == "vst3":
+            return vst3_component_state(base64.b64decode(proc.findtext("vst3/chunk", "")))
+        if proc.get("type") == "lv2":
+            folder = Path(session) / "plugins" / proc.get("id") / proc.find("lv2").get("state-dir")
+            found = LV2_STATE.search((folder / "state.ttl").read_text())
+            if found:
+                return base64.b64decode(found.group(1))
+            raise Failure(f"no plug-in state in {folder / 'state.ttl'}")
+    raise Failure(f"no VST3 or LV2 plug-in in {path}")
+
+
+# A base64 property in an LV2 state file (Turtle): <key> """data"""^^xsd:base64Binary
+LV2_STATE = re.compile(r'"""([A-Za-z0-9+/=\s]+)"""\^\^xsd:base64Binary')
+
+
+def vst3_component_state(blob):
+    """The component's part of a VST3 preset blob: 'VST3', version, class id (32 characters),
+    the chunk list's offset; the list is 'List', a count, and per chunk its id, offset and size
+    (little-endian)."""
+    if blob[:4] != b"VST3" or len(blob) < 48:
+        raise Failure("the VST3 state in the session is not in the preset format")
+    at = struct.unpack_from("<q", blob, 40)[0]
+    if blob[at:at + 4] != b"List":
+        raise Failure("the VST3 state in the session has no chunk list")
+    for i in range(struct.unpack_from("<i", blob, at + 4)[0]):
+        chunk, offset, size = struct.unpack_from("<4sqq", blob, at + 8 + 20 * i)
+        if chunk == b"Comp":
+            return blob[offset:offset + size]
+    raise Failure("the VST3 state in the session has no component state")

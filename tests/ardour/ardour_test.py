@@ -7,7 +7,8 @@ Checked, for the format given:
 - a session with Tovik on a stereo track at a driven setting reads back the values set, and
   Ardour knows Tovik's 24 samples of latency;
 - the session range exported by ardour7-export (32-bit float) equals `tovik render` of the
-  same clip at the same setting, sample-aligned: Ardour compensates the latency;
+  same clip at the same setting sample for sample: Ardour compensates the latency;
+- the state Ardour saves is Tovik's own, byte for byte the state the CLAP plug-in saves;
 - reopened and saved again, the session holds the same parameter values and the same plug-in
   state, and exports the same audio bit for bit.
 
@@ -20,7 +21,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import xml.etree.ElementTree as ET
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -34,12 +34,14 @@ RATE = 48000
 LATENCY = 24
 LEAD = RATE // 2  # silence before the clip: the plug-in settles on it, as in `tovik render`
 TRAIL = RATE // 4  # after the clip's tail: the latency-compensated end is in the export
-# Float export: Ardour's gain stages are at unity, so only the summing and the float
-# conversion could move a sample; the figure found is printed.
-TOLERANCE = 1e-6
+# The export is 32-bit float and every Ardour stage after Tovik is at unity gain: the export
+# carries Tovik's own output, so it must equal `tovik render` exactly (the figure is printed).
+TOLERANCE = 0.0
 # The driven setting in `tovik render`'s words, and as each format's controls take it: VST3
 # parameters are normalised (0..1, as Tovik's own), LV2 control ports are in plain units.
-RENDER_SET = ["drive=12", "warmth=60", "bite=40", "quality=High"]
+# Ardour holds control values as 32-bit floats: these values are exact in both forms, so
+# Ardour's saved state can equal the one `tovik render` saves byte for byte.
+RENDER_SET = ["drive=12", "warmth=62.5", "bite=37.5", "quality=High"]
 
 
 @dataclass
@@ -52,23 +54,26 @@ class Format:
 
 FORMATS = {
     "vst3": Format("VST3", "Tovik", "vst3_path",
-                   {"Drive": 0.5, "Warmth": 0.6, "Bite": 0.4, "Quality": 1}),
+                   {"Drive": 0.5, "Warmth": 0.625, "Bite": 0.375, "Quality": 1}),
     "lv2": Format("LV2", "urn:org.velmora:tovik:stereo", "lv2_path",
-                  {"Drive": 12, "Warmth": 60, "Bite": 40, "Quality": 1}),
+                  {"Drive": 12, "Warmth": 62.5, "Bite": 37.5, "Quality": 1}),
 }
 
 
 def reference(tovik, plugin, signal, workdir):
-    """`tovik render` of the whole timeline at the driven setting, 32-bit float."""
-    src, dst = workdir / "reference-in.wav", workdir / "reference.wav"
+    """`tovik render` of the whole timeline at the driven setting, 32-bit float, and the
+    plug-in's state at that setting."""
+    src, dst, state = (workdir / name for name in ("reference-in.wav", "reference.wav",
+                                                    "reference.state"))
     audio.write_wav(src, RATE, signal)
-    args = [tovik, "render", src, dst, "--plugin", plugin, "--format", "f32"]
+    args = [tovik, "render", src, dst, "--plugin", plugin, "--format", "f32",
+            "--save-state", state]
     for setting in RENDER_SET:
         args += ["--set", setting]
     out = subprocess.run(list(map(str, args)), capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         raise Failure(f"tovik render failed: {out.stderr.strip()}")
-    return audio.read_wav(dst)[1]
+    return audio.read_wav(dst)[1], state.read_bytes()
 
 
 def compare(name, got, expected):
@@ -87,17 +92,24 @@ def compare(name, got, expected):
                       f"(the driven clip: {where})")
 
 
-def check_scan(ardour):
-    """What Ardour's scan logged about Tovik: printed, and a Failure unless it loaded OK."""
+def check_scan(ardour, scanner_output):
+    """What Ardour's scan logged about Tovik (and its VST3 scanner printed, if it ran):
+    printed, and a Failure unless Tovik was accepted without an error or a warning."""
     entries = [e for e in ardour.scan_log() if "tovik" in (e[1] + e[3]).lower()]
     if not entries:
         raise Failure("Ardour's scan log has no entry for Tovik")
+    texts = [scanner_output]
     for kind, path, result, text in entries:
         print(f"scan log, {kind} {path} (result {result}):")
         for line in text.strip().splitlines():
             print(f"  {line}")
         if result != 0:
             raise Failure(f"Ardour's scan did not accept {path} (result {result})")
+        texts.append(text)
+    bad = [line for text in texts for line in text.splitlines()
+           if "error" in line.lower() or "warning" in line.lower()]
+    if bad:
+        raise Failure("Ardour's scan complained about Tovik:\n  " + "\n  ".join(bad))
 
 
 def run(args, workdir):
@@ -112,11 +124,15 @@ def run(args, workdir):
     clip = audio.test_clip(RATE, 1.0, 4096)
     audio.write_wav(workdir / "clip.wav", RATE, clip)
     timeline = np.concatenate([np.zeros((LEAD, 2)), clip, np.zeros((TRAIL, 2))])
-    expected = reference(args.tovik, args.plugin, timeline, workdir)
+    expected, clap_state = reference(args.tovik, args.plugin, timeline, workdir)
 
+    scanner_output = ""
+    if fmt.plugin_type == "VST3":
+        scanner_output = ardour.scan_vst3(plugins / bundle.name)
+        print("Ardour's VST3 scanner:\n  " + scanner_output.strip().replace("\n", "\n  "))
     session = workdir / "tovik"
     made = ardour.create(session, RATE, fmt.plugin_type, fmt.plugin_id, fmt.settings)
-    check_scan(ardour)
+    check_scan(ardour, scanner_output)
     if made.plugin != "Tovik":
         raise Failure(f"Ardour loaded {made.plugin!r}, not Tovik")
     for label, value in fmt.settings.items():
@@ -128,7 +144,10 @@ def run(args, workdir):
 
     place_clip(session, workdir / "clip.wav", len(clip), LEAD, len(timeline),
                made.superclock, RATE)
-    state = ET.tostring(plugin_state(session))
+    state = plugin_state(session)
+    if state != clap_state:
+        raise Failure(f"Ardour saved Tovik's state as {state.hex()}, the CLAP plug-in saves "
+                      f"{clap_state.hex()} at the same setting")
     ardour.export(session, workdir / "first.wav")
     first = audio.read_wav(workdir / "first.wav")[1]
     compare("export", first, expected)
@@ -137,14 +156,17 @@ def run(args, workdir):
     if again.params != made.params or again.latency != LATENCY:
         raise Failure(f"reopened, the parameters read {again.params} (latency "
                       f"{again.latency}), saved as {made.params}")
-    if ET.tostring(plugin_state(session)) != state:
+    if plugin_state(session) != state:
         raise Failure("reopened and saved, the plug-in's state in the session changed")
     ardour.export(session, workdir / "second.wav")
     second = audio.read_wav(workdir / "second.wav")[1]
     if not np.array_equal(first, second):
         raise Failure("the reopened session exports other audio: largest difference "
                       f"{np.max(np.abs(first - second)):.3g}")
-    print("reopened: same parameters, same state, same export")
+    print(f"state: Tovik's {len(state)} bytes, as the CLAP plug-in saves them; "
+          "reopened: same parameters, same state, same export")
+    if ardour.stalls:
+        print(f"ardour7-export stalled {ardour.stalls} time(s) and was run again")
 
 
 def main():

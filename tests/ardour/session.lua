@@ -93,6 +93,11 @@ if command == "create" then
     end
     if not found then fail("cannot set " .. arg[i]) end
   end
+  -- A VST3 processor takes parameter changes in its process calls, and its saved state is the
+  -- processor's: let the engine run a few cycles before the save, as it does for a user.
+  if not ARDOUR.LuaAPI.wait_for_process_callback(4, 5000) then
+    fail("the audio engine does not run")
+  end
   save(session)
   report(proc)
 elseif command == "reopen" then
