@@ -46,9 +46,9 @@ void processBlock(FrameState& frame, const BlockContext& ctx) {
   processBlock(frame, ctx, none);
 }
 
-void resetFrame(FrameState& frame, double sampleRate) {
+void resetFrame(FrameState& frame, double sampleRate, const double* paramValues) {
   NoCapture none;
-  resetFrame(frame, sampleRate, none);
+  resetFrame(frame, sampleRate, paramValues, none);
 }
 
 void activateFrame(FrameState& frame, bool activated) {

@@ -68,10 +68,11 @@ template <class Capture>
 void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture);
 void processBlock(FrameState& frame, const BlockContext& ctx);
 
-// Reset hook body except the latency report, which belongs to the plug-in.
+// Reset hook body except the latency report, which belongs to the plug-in. The engine starts
+// at the current parameter values (kNumParams plain values, as in BlockContext).
 template <class Capture>
-void resetFrame(FrameState& frame, double sampleRate, Capture& capture);
-void resetFrame(FrameState& frame, double sampleRate);
+void resetFrame(FrameState& frame, double sampleRate, const double* paramValues, Capture& capture);
+void resetFrame(FrameState& frame, double sampleRate, const double* paramValues);
 
 // Activation hook body.
 template <class Capture>

@@ -60,9 +60,11 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
 }
 
 template <class Capture>
-void resetFrame(FrameState& frame, double sampleRate, Capture& capture) {
+void resetFrame(FrameState& frame, double sampleRate, const double* paramValues, Capture& capture) {
   frame.deltaHeld.store(false, std::memory_order_relaxed);
-  frame.engine.prepare(sampleRate);
+  EngineParams start;
+  snapshotParams(start, paramValues, false);
+  frame.engine.prepare(sampleRate, start);
   frame.inputPeakHold = 0.0;
   capture.contextChanged();
 }

@@ -14,6 +14,19 @@ constexpr double kMinusTwoPiDc = -31.41592653589793;
 
 }  // namespace
 
+void smoothTargets(const EngineParams& p, double out[10]) {
+  out[kSmDrive] = p.driveDb;
+  out[kSmWarmth] = p.warmth;
+  out[kSmBite] = p.bite;
+  out[kSmColor] = p.color;
+  out[kSmBassProtect] = p.bassProtect;
+  out[kSmMix] = p.mix;
+  out[kSmOutput] = p.outputLevelDb;
+  out[kSmAuto] = p.autoComp;
+  out[kSmActive] = p.active;
+  out[kSmQuality] = p.quality;
+}
+
 void ChannelState::initialise() {
   standard.initialise();
   high.initialise();
@@ -46,12 +59,15 @@ void SaturatorEngine::useVectorPath(VectorPath wanted) {
                                              : VectorPath::kScalar;
 }
 
-void SaturatorEngine::prepare(double sampleRate) {
+void SaturatorEngine::prepare(double sampleRate, const EngineParams& start) {
   lowCoef = std::exp(kMinusTwoPiLow / sampleRate);
   smoothCoef = 1.0 - std::exp(-1.0 / (sampleRate * 0.02));
   deltaStep = 1.0 / (sampleRate * 0.005);
   dcCoef = std::exp(kMinusTwoPiDc / sampleRate);
   reset();
+  params = start;
+  params.deltaTarget = 0.0;  // DELTA always ramps in from the dry-free output
+  smoothTargets(params, smoothed);
 }
 
 void SaturatorEngine::reset() {
@@ -74,9 +90,8 @@ double SaturatorEngine::PowCache::get(double e) {
 
 FrameGains SaturatorEngine::advanceControls() {
   // s = (t - s) * smoothCoef + s, for the ten targets in EngineParams order.
-  const double targets[10] = {params.driveDb, params.warmth, params.bite, params.color,
-                              params.bassProtect, params.mix, params.outputLevelDb,
-                              params.autoComp, params.active, params.quality};
+  double targets[10];
+  smoothTargets(params, targets);
   for (int k = 0; k < 10; ++k) smoothed[k] = (targets[k] - smoothed[k]) * smoothCoef + smoothed[k];
 
   // Linear DELTA ramp, at most deltaStep per frame.

@@ -53,8 +53,10 @@ class SaturatorEngine {
  public:
   SaturatorEngine();
 
-  // Coefficients for the sample rate, then reset().
-  void prepare(double sampleRate);
+  // Coefficients for the sample rate, then reset(), then the smoothers and targets at `start`:
+  // the settings are known when the host activates, so the first sample already has them.
+  // EngineParams{} holds the reset values (Drive 0 dB, Mix and Active 1, the rest 0).
+  void prepare(double sampleRate, const EngineParams& start = EngineParams{});
   // Clears all signal state, returns smoothers and the DELTA ramp to their reset values.
   void reset();
 
@@ -120,5 +122,8 @@ enum SmoothedIndex : int {
   kSmDrive = 0, kSmWarmth, kSmBite, kSmColor, kSmBassProtect,
   kSmMix, kSmOutput, kSmAuto, kSmActive, kSmQuality,
 };
+
+// The ten smoothed targets of `p`, in SmoothedIndex order.
+void smoothTargets(const EngineParams& p, double out[10]);
 
 }  // namespace tovik

@@ -48,7 +48,7 @@ Tovik::~Tovik() { destroyEditor(); }
 void Tovik::processBlock(const double* const* inputs, double* const* outputs, int nFrames,
                          int connectedOutputs) {
   double values[kNumParams];
-  for (int i = 0; i < kNumParams; ++i) values[i] = param(i).value();
+  currentValues(values);
   BlockContext ctx;
   ctx.paramValues = values;
   ctx.offline = isOffline();
@@ -60,8 +60,14 @@ void Tovik::processBlock(const double* const* inputs, double* const* outputs, in
   ::tovik::processBlock(frame_, ctx, capture_);
 }
 
+void Tovik::currentValues(double* values) const {
+  for (int i = 0; i < kNumParams; ++i) values[i] = param(i).value();
+}
+
 void Tovik::onReset() {
-  resetFrame(frame_, sampleRate(), capture_);
+  double values[kNumParams];
+  currentValues(values);
+  resetFrame(frame_, sampleRate(), values, capture_);
   setLatency(kLatencySamples);
 }
 

@@ -50,6 +50,8 @@ class alignas(64) Tovik : public EditorBinding {
   void onHostResize(std::uint32_t width, std::uint32_t height) override;
 
  private:
+  // The ten plain parameter values, read once from the framework's atomic storage.
+  void currentValues(double* values) const;
   // The graphics factory and the layout callback, bound to this instance.
   void installEditor();
   // Idle tick steps while the editor is open: DELTA release check and sync, meter.

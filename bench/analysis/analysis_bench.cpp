@@ -96,10 +96,10 @@ void BM_ProcessBlock(benchmark::State& state) {
   auto frame = std::make_unique<FrameState>();
   auto ring = std::make_unique<DiagnosticsRing>();
   RingCapture capture(*ring);
-  resetFrame(*frame, 48000.0, capture);
+  const double params[kNumParams] = {12.0, 50.0, 30.0, 20.0, 40.0, 100.0, 0.0, 0.0, 1.0, 0.0};
+  resetFrame(*frame, 48000.0, params, capture);
   activateFrame(*frame, true, capture);
   if (armed) rewriteControlWord(*ring, true);
-  const double params[kNumParams] = {12.0, 50.0, 30.0, 20.0, 40.0, 100.0, 0.0, 0.0, 1.0, 0.0};
   std::vector<double> l(480), r(480), outL(480), outR(480);
   for (int i = 0; i < 480; ++i) {
     l[i] = 0.5 * std::sin(0.03 * i);

@@ -49,7 +49,7 @@ struct EngineRun {
   explicit EngineRun(double quality, tovik::VectorPath path = tovik::supportedVectorPath()) {
     params[tovik::kQuality] = quality;
     frame->engine.useVectorPath(path);
-    tovik::resetFrame(*frame, kSampleRate);
+    tovik::resetFrame(*frame, kSampleRate, params);
     tovik::activateFrame(*frame, true);
   }
   void block() {

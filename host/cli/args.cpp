@@ -399,8 +399,8 @@ const char* usageText() {
            "NAME is a parameter name, case-insensitive, with '-' for a blank (bass-protect).\n"
            "VALUE is in plain units (drive=12) or a display text (quality=High, auto=on).\n"
            "--at changes a parameter at an input frame; a new block starts exactly there.\n"
-           "The plug-in first runs on about a second of silence so that the settings hold\n"
-           "from the first frame; with --no-preroll smoothed settings glide in instead.\n"
+           "The plug-in first runs on about a second of silence, as in a DAW before the\n"
+           "music starts; --no-preroll starts on the file at once.\n"
            "The output is latency-compensated unless --raw; its sample format is the\n"
            "input's unless --format. Without --plugin, Tovik.clap is looked for where CLAP\n"
 #ifdef _WIN32

@@ -11,8 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBpm = 128.0;
 constexpr int kBars = 4;
-// Silence before the first beat, so that settings glide in (20 ms) before
-// the music starts rather than over the first kick.
+// A moment of silence before the first beat, as a song starts.
 constexpr double kLeadIn = 0.1;
 
 double midiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }

@@ -90,13 +90,11 @@ void applyStartSettings(host::PluginInstance& plugin, const std::vector<ParamAss
 }
 
 std::uint64_t prerollFrames(int sampleRate, std::uint32_t blockSize) {
-    // Tovik smooths its parameters with one-pole glides of 20 ms. One second
-    // brings every smoothed value to the fixed point of its rounding, after
-    // which more silence changes no bit (about 0.6 s for any target reached
-    // from 0, 0.8 s for Mix down to 0.01 %). The exception is a glide to
-    // exactly 0 (Mix 0 %, Active off): it creeps on for 14 s, but after one
-    // second its remainder is below 1e-21 of the step, under the last bit of
-    // every output format but f64.
+    // A DAW runs a plug-in before the music starts. Tovik starts at its
+    // settings and silence leaves its filters at rest, so this changes no
+    // sample of Tovik's; a plug-in that glided from other values would reach
+    // its settings within it (a one-pole glide of 20 ms comes to the fixed
+    // point of its rounding in about 0.8 s).
     const std::uint64_t second = static_cast<std::uint64_t>(std::max(sampleRate, 1));
     return (second + blockSize - 1) / blockSize * blockSize;
 }

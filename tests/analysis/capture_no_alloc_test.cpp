@@ -22,7 +22,7 @@ TEST(CaptureAudioPath, ArmedCaptureAndAnalysisAllocateNothing) {
     rig.connectedOutputs = block % 5 == 0 ? 1 : 2;
     rig.frame->deltaHeld = block % 3 == 0;
     rig.run(512);  // the ring fills up after 32 blocks and then drops
-    if (block == 40) resetFrame(*rig.frame, 44100.0, rig.capture);
+    if (block == 40) resetFrame(*rig.frame, 44100.0, rig.params, rig.capture);
     if (block == 45) analyzer->analyze(*rig.ring, 1.0, block % 2 == 0);
   }
   analyzer->analyze(*rig.ring, 1.0, true);

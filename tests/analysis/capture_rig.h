@@ -33,7 +33,7 @@ struct CaptureRig {
   std::uint64_t framesRun = 0;
 
   CaptureRig() {
-    resetFrame(*frame, sampleRate, capture);
+    resetFrame(*frame, sampleRate, params, capture);
     activateFrame(*frame, true, capture);
   }
 

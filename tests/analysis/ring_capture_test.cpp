@@ -113,7 +113,7 @@ TEST(RingCapture, ContextChangesRaiseTheGenerationOncePerBlock) {
          r.arm(false);
        },
        1},
-      {"reset hook", [](CaptureRig& r) { resetFrame(*r.frame, r.sampleRate, r.capture); }, 2},
+      {"reset hook", [](CaptureRig& r) { resetFrame(*r.frame, r.sampleRate, r.params, r.capture); }, 2},
       {"activation hook", [](CaptureRig& r) { activateFrame(*r.frame, true, r.capture); }, 2},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,10 @@
 
 namespace tovik::test {
 
+// Plain parameter values at which a prepared engine starts as a default-built one does:
+// everything neutral, Mix 100 %, Active on.
+inline constexpr double kNeutralValues[kNumParams] = {0, 0, 0, 0, 0, 100, 0, 0, 1, 0};
+
 // An engine prepared at 48 kHz, run under the same FTZ/DAZ mode the frame uses.
 inline std::unique_ptr<SaturatorEngine> preparedEngine(double sampleRate = 48000.0) {
   auto e = std::make_unique<SaturatorEngine>();

@@ -359,7 +359,7 @@ struct RecordingCapture {
 TEST_P(FastPath, BlocksMatchTheReferencePathFrameByFrame) {
   auto frame = std::make_unique<FrameState>();
   frame->engine.useVectorPath(GetParam());
-  resetFrame(*frame, 48000.0);
+  resetFrame(*frame, 48000.0, test::kNeutralValues);
   activateFrame(*frame, true);
   auto ref = test::preparedEngine(48000.0);
   std::mt19937_64 rng(7);
@@ -378,8 +378,11 @@ TEST_P(FastPath, BlocksMatchTheReferencePathFrameByFrame) {
     capture.arm = block % 4 != 0;
     frame->deltaHeld = p.deltaTarget == 1.0;
     if (block == 30) {
-      resetFrame(*frame, 48000.0, capture);
-      ref->prepare(48000.0);
+      // Both start at this block's settings.
+      resetFrame(*frame, 48000.0, values, capture);
+      EngineParams start;
+      snapshotParams(start, values, false);
+      ref->prepare(48000.0, start);
     }
     snapshotParams(ref->params, values, p.deltaTarget == 1.0);
 

@@ -45,9 +45,9 @@ struct Buffers {
   }
 };
 
-std::unique_ptr<FrameState> preparedFrame() {
+std::unique_ptr<FrameState> preparedFrame(const Params& p = Params{}) {
   auto f = std::make_unique<FrameState>();
-  resetFrame(*f, 48000.0);
+  resetFrame(*f, 48000.0, p.v);
   activateFrame(*f, true);
   return f;
 }
@@ -151,7 +151,7 @@ TEST(ProcessingFrame, ResetKeepsThePublishedPeakButRestartsTheDetector) {
   EXPECT_EQ(frame->inputPeak.load(), 0.95);
 
   frame->deltaHeld = true;
-  resetFrame(*frame, 48000.0);
+  resetFrame(*frame, 48000.0, p.v);
   EXPECT_EQ(frame->inputPeak.load(), 0.95);
   EXPECT_FALSE(frame->deltaHeld.load());
 

@@ -35,7 +35,7 @@ const Setting kSettings[] = {
 std::vector<std::vector<double>> run(const Setting& s, int channels, bool poisoned, double poison,
                                      int at) {
   auto frame = std::make_unique<FrameState>();
-  resetFrame(*frame, 48000.0);
+  resetFrame(*frame, 48000.0, s.v);
   activateFrame(*frame, true);
   std::vector<std::vector<double>> in, out;
   for (int c = 0; c < channels; ++c) {

@@ -16,9 +16,9 @@ TEST(AudioPath, ProcessingAllocatesNothing) {
   for (int path = 0; path <= static_cast<int>(supportedVectorPath()); ++path) {
     auto frame = std::make_unique<FrameState>();
     frame->engine.useVectorPath(static_cast<VectorPath>(path));
-    resetFrame(*frame, 48000.0);
-    activateFrame(*frame, true);
     double params[kNumParams] = {12.0, 60.0, 40.0, 30.0, 50.0, 80.0, -2.0, 1.0, 1.0, 0.0};
+    resetFrame(*frame, 48000.0, params);
+    activateFrame(*frame, true);
     auto l = test::noise(512, 1), r = test::noise(512, 2);
     auto spoiled = l;
     spoiled[100] = NAN;
@@ -50,7 +50,7 @@ TEST(AudioPath, ProcessingAllocatesNothing) {
       frame->deltaHeld = block % 3 == 0;
       processBlock(*frame, ctx);
       stoodStill = stoodStill || frame->engine.channelStates[0].highReplay.lag > 0;
-      if (block % 20 == 19) resetFrame(*frame, block % 40 == 19 ? 44100.0 : 48000.0);
+      if (block % 20 == 19) resetFrame(*frame, block % 40 == 19 ? 44100.0 : 48000.0, params);
     }
     EXPECT_EQ(allocationCount() - before, 0) << "path " << path;
     EXPECT_TRUE(stoodStill);

@@ -246,11 +246,11 @@ TEST(HostTovik, PrerollAppliesTheSettingsFromTheFirstFrame) {
             ASSERT_NEAR(out.channels[c][i], expected, 1e-12 * std::abs(expected) + 1e-15) << "frame " << i;
         }
 
-    r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "drive=18", "--no-preroll"});
+    // The plug-in starts at its settings, and silence leaves its filters at rest: without the
+    // preroll the samples are the same.
+    r = tovik({"render", dir.path("in.wav"), dir.path("direct.wav"), "--set", "drive=18", "--no-preroll"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    out = cli::readAudioFile(dir.path("out.wav")).audio;
-    // The glide starts from 0 dB: the first frame is barely louder than the input.
-    EXPECT_NEAR(out.channels[0][0], in.channels[0][0], 0.01 * std::abs(in.channels[0][0]));
+    EXPECT_EQ(cli::readAudioFile(dir.path("direct.wav")).audio.channels, out.channels);
 }
 
 // The preroll is silence the plug-in hears before the file and nothing else:
