@@ -112,6 +112,13 @@ PY
 
 fix_times() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
+# The musicians' guide with the figures it shows (guide/*.png beside it).
+put_guide() {  # put_guide <folder>
+  mkdir -p "$1/guide"
+  cp docs/guide.md "$1/guide.md"
+  cp docs/guide/*.png "$1/guide/"
+}
+
 package_deb() {
   local stage=$build/deb-root deb=$dist/tovik_${version}_amd64.deb
   rm -rf "$stage"
@@ -124,6 +131,7 @@ package_deb() {
   gzip -9n <"$common/tovik.1" >"$stage/usr/share/man/man1/tovik.1.gz"
   cp "$common/copyright" "$stage/usr/share/doc/tovik/copyright"
   debian_changelog | gzip -9n >"$stage/usr/share/doc/tovik/changelog.gz"
+  put_guide "$stage/usr/share/doc/tovik"
 
   # Depends from the libraries the binaries ask for, as dpkg-shlibdeps reads them.
   local work=$build/shlibdeps
@@ -171,6 +179,7 @@ package_tarball() {
   write_common "$common"
   cp "$bin/Tovik.clap" "$bin/tovik" "$common/tovik.1" "$common/README" "$top/"
   cp CHANGELOG.md "$top/CHANGELOG.md"
+  put_guide "$top"
   cp packaging/linux/install.sh "$top/install.sh"
   cp "$common/copyright" "$top/LICENSES/COPYRIGHT"
   cp resources/licenses/Apache-2.0.txt "$top/LICENSES/Apache-2.0.txt"

@@ -20,6 +20,7 @@ Needs root (chroot, mount).
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import struct
@@ -208,6 +209,7 @@ def root_a(args, work, display, reference):
         if not info.startswith("file:        /usr/lib/clap/Tovik.clap\n") or "org.Velmora.Tovik" not in info:
             raise Failure(f"root A: tovik info did not load /usr/lib/clap/Tovik.clap: {info[:300]!r}")
         print("root A: " + version.strip().replace("\n", "; "))
+        guide_complete(root, "/usr/share/doc/tovik", "root A")
         render_and_snapshot(root, "tovik", None, reference, args.golden, work, "root-a")
 
         root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "man-db"])
@@ -239,6 +241,7 @@ def root_b(args, work, display, reference):
         root.run(["useradd", "--create-home", "--shell", "/bin/sh", USER])
         home = f"/home/{USER}"
         folder = unpack_tarball(root, args.tarball, home, USER)
+        guide_complete(root, folder, "root B")
         before = root.files_under(home)
 
         refused = root.run(["sh", f"{folder}/install.sh", "--system"], USER, check=False)
@@ -265,6 +268,18 @@ def root_b(args, work, display, reference):
         system_install_under_umask(root, folder)
     finally:
         root.close()
+
+
+def guide_complete(root, folder, label):
+    """The musicians' guide is there with every figure it shows."""
+    guide = root.path / folder.lstrip("/") / "guide.md"
+    if not guide.is_file():
+        raise Failure(f"{label}: no guide at {folder}/guide.md")
+    figures = re.findall(r"\]\((guide/[^)]+\.png)\)", guide.read_text())
+    missing = [f for f in figures if not (guide.parent / f).is_file()]
+    if not figures or missing:
+        raise Failure(f"{label}: the guide's figures are missing: {missing or 'all'}")
+    print(f"{label}: {folder}/guide.md with its {len(figures)} figures")
 
 
 def unpack_tarball(root, tarball, home, user=None):
