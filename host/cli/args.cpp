@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "framework/param.h"
+
 namespace tovik::cli {
 namespace {
 
@@ -89,6 +91,13 @@ std::string pluginPath(OptionReader& reader, std::string_view option) {
     return path;
 }
 
+// An empty --state or --save-state would silently mean none.
+std::string statePath(OptionReader& reader, std::string_view option) {
+    std::string path = reader.value(option);
+    if (path.empty()) throw UsageError(std::string(option) + " needs a file name (leave the option out for none)");
+    return path;
+}
+
 [[noreturn]] void unknownOption(std::string_view command, std::string_view option) {
     throw UsageError("unknown option " + std::string(option) + " for '" + std::string(command) + "'");
 }
@@ -152,9 +161,9 @@ RenderCommand parseRender(OptionReader& reader) {
             cmd.format = sampleFormatFromName(name);
             if (!cmd.format) throw UsageError("--format must be f32, f64, s16 or s24, not '" + name + "'");
         } else if (arg == "--state") {
-            cmd.stateIn = reader.value(arg);
+            cmd.stateIn = statePath(reader, arg);
         } else if (arg == "--save-state") {
-            cmd.stateOut = reader.value(arg);
+            cmd.stateOut = statePath(reader, arg);
         } else if (arg == "--plugin") {
             cmd.pluginPath = pluginPath(reader, arg);
         } else {
@@ -168,11 +177,12 @@ RenderCommand parseRender(OptionReader& reader) {
     return cmd;
 }
 
+// Read as parameter values are (--set drive=12), so every option takes the same numbers:
+// decimal, with an optional exponent; not hexadecimal, not "inf".
 double parseNumber(std::string_view text, std::string_view what) {
     const std::string s(text);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v))
+    double v = 0.0;
+    if (s.empty() || ReadLeadingNumber(s.c_str(), v) != s.size() || !std::isfinite(v))
         throw UsageError(std::string(what) + " must be a number, not '" + s + "'");
     return v;
 }
@@ -212,7 +222,7 @@ SnapshotCommand parseSnapshot(OptionReader& reader) {
         } else if (arg == "--set") {
             cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
         } else if (arg == "--state") {
-            cmd.stateIn = reader.value(arg);
+            cmd.stateIn = statePath(reader, arg);
         } else if (arg == "--input") {
             cmd.input = reader.value(arg);
         } else if (arg == "--seconds") {
@@ -247,9 +257,9 @@ EditorCommand parseEditor(OptionReader& reader) {
         } else if (arg == "--set") {
             cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
         } else if (arg == "--state") {
-            cmd.stateIn = reader.value(arg);
+            cmd.stateIn = statePath(reader, arg);
         } else if (arg == "--save-state") {
-            cmd.stateOut = reader.value(arg);
+            cmd.stateOut = statePath(reader, arg);
         } else if (arg == "--scale") {
             cmd.scale = parsePositive(reader.value(arg), "--scale", 10.0);
         } else if (arg == "--no-audio") {
@@ -278,7 +288,7 @@ MeasureCommand parseMeasure(OptionReader& reader) {
         } else if (arg == "--set") {
             cmd.sets.push_back(parseAssignment(reader.value(arg), arg));
         } else if (arg == "--state") {
-            cmd.stateIn = reader.value(arg);
+            cmd.stateIn = statePath(reader, arg);
         } else if (arg == "--freq") {
             cmd.frequency = parseNumber(reader.value(arg), "--freq");
         } else if (arg == "--level") {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "host/cli/announced_length.h"
+
 namespace tovik::cli {
 namespace {
 
@@ -132,6 +134,42 @@ private:
     int saved_ = -1;
 };
 
+// Bytes per sample of the encodings whose size is fixed; 0 for the others.
+std::uint64_t encodedSampleBytes(int subtype) {
+    switch (subtype) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW: return 1;
+        case SF_FORMAT_PCM_16: return 2;
+        case SF_FORMAT_PCM_24: return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: return 4;
+        case SF_FORMAT_DOUBLE: return 8;
+        default: return 0;
+    }
+}
+
+// A WAV, AIFF or AU file must hold all the sample data its header announces, as a FLAC
+// stream must hold all its frames.
+void requireWholeFile(const std::string& path, const SF_INFO& info) {
+    // A FIFO or device has no length to compare, and reading its head here would take it from
+    // the decoder.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    const auto announced = announcedSampleData(path, info.format & SF_FORMAT_TYPEMASK);
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (!announced || ec || announced->offset + announced->bytes <= size) return;
+    const std::uint64_t held = size > announced->offset ? size - announced->offset : 0;
+    const std::uint64_t perFrame = encodedSampleBytes(info.format & SF_FORMAT_SUBMASK) *
+                                   static_cast<std::uint64_t>(info.channels);
+    const std::string unit = perFrame != 0 ? " frames" : " bytes of samples";
+    const std::uint64_t scale = perFrame != 0 ? perFrame : 1;
+    throw AudioFileError("cannot read " + inQuotes(path) + ": it holds " + std::to_string(held / scale) + " of the " +
+                         std::to_string(announced->bytes / scale) + unit +
+                         " its header announces (the file is cut off or damaged)");
+}
+
 }  // namespace
 
 struct AudioReader::Impl {
@@ -161,6 +199,7 @@ AudioReader::AudioReader(const std::string& path) : impl_(std::make_unique<Impl>
         throw AudioFileError(inQuotes(path) + " is at " + std::to_string(r.info.samplerate) +
                              " Hz; sample rates from " + std::to_string(kMinSampleRate) + " to " +
                              std::to_string(kMaxSampleRate) + " Hz can be played");
+    requireWholeFile(path, r.info);
     r.chunk.resize(kChunkFrames * channels());
 }
 

@@ -39,6 +39,9 @@ void printRow(std::ostream& out, const char* name, const Level& level, const std
     out << line;
 }
 
+// Left in the folder, so that a later demo knows the files there are an earlier demo's.
+constexpr char kMarkName[] = ".tovik-demo";
+
 }  // namespace
 
 const std::vector<DemoSetting>& demoSettings() {
@@ -58,8 +61,23 @@ const std::vector<DemoSetting>& demoSettings() {
 void runDemo(const DemoCommand& cmd, const std::string& pluginPath, std::ostream& out) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // The demo replaces its own files of an earlier run only: a file of the same name that
+    // another hand put there stops it before anything is written.
+    if (!fs::exists(fs::path(cmd.outDir) / kMarkName, ec)) {
+        std::string taken;
+        std::vector<std::string> names{"input"};
+        for (const auto& setting : demoSettings()) names.emplace_back(setting.name);
+        for (const auto& name : names)
+            if (fs::exists(fs::symlink_status(fs::path(cmd.outDir) / (name + ".wav"), ec)))
+                taken += (taken.empty() ? "" : ", ") + name + ".wav";
+        if (!taken.empty())
+            throw UsageError("'" + cmd.outDir + "' already holds " + taken +
+                             ", not from an earlier demo: give the demo an empty or new folder");
+    }
     fs::create_directories(cmd.outDir, ec);
     if (ec) throw AudioFileError("cannot create folder '" + cmd.outDir + "': " + ec.message());
+    writeBytesAtomically((fs::path(cmd.outDir) / kMarkName).string(),
+                         {'t', 'o', 'v', 'i', 'k', ' ', 'd', 'e', 'm', 'o', '\n'});
 
     const AudioData input = synthesizeDemoSignal(48000);
     const host::PluginModule module(pluginPath);

@@ -16,7 +16,8 @@
 namespace tovik::cli {
 namespace {
 
-// Ctrl-C or a polite kill ends the tool as closing the window does, state saved.
+// Ctrl-C, a polite kill or a closed terminal (SIGHUP) ends the tool as closing the window
+// does, state saved. Under nohup SIGHUP stays ignored.
 volatile std::sig_atomic_t gStopSignal = 0;
 
 class StopSignals {
@@ -25,10 +26,13 @@ public:
         gStopSignal = 0;
         oldInt_ = std::signal(SIGINT, &onSignal);
         oldTerm_ = std::signal(SIGTERM, &onSignal);
+        oldHup_ = std::signal(SIGHUP, &onSignal);
+        if (oldHup_ == SIG_IGN) std::signal(SIGHUP, SIG_IGN);
     }
     ~StopSignals() {
         std::signal(SIGINT, oldInt_);
         std::signal(SIGTERM, oldTerm_);
+        std::signal(SIGHUP, oldHup_);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -37,6 +41,7 @@ private:
     static void onSignal(int) { gStopSignal = 1; }
     void (*oldInt_)(int) = nullptr;
     void (*oldTerm_)(int) = nullptr;
+    void (*oldHup_)(int) = nullptr;
 };
 
 // The window stays open as long as someone wants it: a day is "until closed".

@@ -28,9 +28,11 @@ std::pair<std::uint32_t, std::uint32_t> sizeForScale(double scale, double screen
 
 void requireScaleTaken(double scale, double screenScale, std::pair<std::uint32_t, std::uint32_t> adjusted) {
     const auto [width, height] = sizeForScale(scale, screenScale);
-    // A pixel either way is the plug-in's rounding, not a different scale.
-    const auto off = [](std::uint32_t a, std::uint32_t b) { return std::abs(std::int64_t(a) - std::int64_t(b)) > 1; };
-    if (!off(adjusted.first, width) && !off(adjusted.second, height)) return;
+    // A pixel either way on one side is the plug-in's rounding of its aspect; both sides moved the
+    // same way is its clamp to the smallest or largest size, another scale (0.649 is not 0.65).
+    const std::int64_t dw = std::int64_t(adjusted.first) - width, dh = std::int64_t(adjusted.second) - height;
+    const bool clamped = dw != 0 && dh != 0 && (dw > 0) == (dh > 0);
+    if (std::abs(dw) <= 1 && std::abs(dh) <= 1 && !clamped) return;
     const double nearest = std::round(adjusted.first / (kLogicalWidth * screenScale) * 100.0) / 100.0;
     throw UsageError("--scale " + shown(scale) + " is outside the editor's sizes (the nearest it takes is --scale " +
                      shown(nearest) + ", " + std::to_string(adjusted.first) + " x " + std::to_string(adjusted.second) +

@@ -13,6 +13,7 @@
 #include "host/cli/render.h"
 #include "host/cli/self_path.h"
 #include "host/cli/snapshot.h"
+#include "host/cli/standard_output.h"
 #include "host/lib/plugin_module.h"
 #include "host/lib/plugin_search.h"
 #include "host/lib/signal_cleanup.h"
@@ -75,11 +76,17 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    tovik::cli::guardStandardStreams();
     tovik::host::installSignalCleanup();  // no temporary file or helper outlives an interrupted run
+    int status = kExitError;
     try {
-        return run(args);
+        status = run(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tovik: %s\n", e.what());
     }
-    return kExitError;
+    if (std::string why; !tovik::cli::flushStandardOutput(why)) {
+        std::fprintf(stderr, "tovik: cannot write to the standard output: %s\n", why.c_str());
+        status = kExitError;
+    }
+    return status;
 }

@@ -7,7 +7,9 @@
 
 #include "host/cli/audio_file.h"
 #include "host/cli/measure_report.h"
+#include "host/cli/param_values.h"
 #include "host/cli/render.h"
+#include "host/lib/plugin_instance.h"
 
 namespace tovik::cli {
 namespace {
@@ -43,6 +45,33 @@ RenderSetup renderSetup(const MeasureSettings& settings, bool raw) {
     return setup;
 }
 
+// What the state and the --set values leave away from the defaults, as the plug-in shows it.
+std::vector<std::pair<std::string, std::string>> settingsInForce(const host::PluginModule& module,
+                                                                 const MeasureSettings& settings) {
+    host::PluginInstance plugin(module, host::HostConfig{});
+    if (!plugin.init()) throw host::HostError("the plug-in failed to initialise");
+    applyStartSettings(plugin, settings.sets, settings.state);
+    std::vector<std::pair<std::string, std::string>> inForce;
+    for (const auto& param : plugin.params()) {
+        const auto value = plugin.paramValue(param.id);
+        if (!value || *value == param.defaultValue) continue;
+        auto text = plugin.valueToText(param.id, *value).value_or(std::to_string(*value));
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        inForce.emplace_back(normaliseParamName(param.name), text);
+    }
+    return inForce;
+}
+
+// Figures computed from NaN or infinity would read as a result.
+void requireFinite(std::span<const double> analysed, const TonePlan& plan) {
+    if (std::all_of(analysed.begin(), analysed.end(), [](double v) { return std::isfinite(v); })) return;
+    throw host::HostError("the plug-in's output is not finite (NaN or infinity) where the " +
+                          std::to_string(static_cast<long long>(plan.frequency)) + " Hz tone at " +
+                          std::to_string(static_cast<int>(std::lround(20.0 * std::log10(plan.amplitude)))) +
+                          " dBFS is analysed: no figures");
+}
+
 }  // namespace
 
 TonePlan planTone(double frequency, double levelDbfs, int sampleRate, double settleSeconds) {
@@ -57,9 +86,10 @@ TonePlan planTone(double frequency, double levelDbfs, int sampleRate, double set
     plan.amplitude = std::pow(10.0, levelDbfs / 20.0);
     plan.analysisFrames = periods * period;
     plan.cycles = periods * (f / g);
-    const auto settle = static_cast<std::uint64_t>(std::ceil(settleSeconds * static_cast<double>(rate)));
-    plan.settleFrames = (settle + period - 1) / period * period;  // whole periods: no phase jump
-    plan.tailFrames = (kTailFrames + period - 1) / period * period;
+    // Settling and tail need not hold whole periods (a second each at a rate that shares no factor
+    // with the tone): measureTones carries the phase from one tone into the next.
+    plan.settleFrames = static_cast<std::size_t>(std::ceil(settleSeconds * static_cast<double>(rate)));
+    plan.tailFrames = kTailFrames;
     return plan;
 }
 
@@ -70,6 +100,7 @@ std::vector<MeasuredTone> measureTones(const host::PluginModule& module, const M
     input.channels.resize(1);
     auto& x = input.channels[0];
     std::vector<MeasuredTone> measured;
+    double phase = 0.0;  // in cycles: each tone starts where the one before ended, without a jump
     for (const auto& tone : tones) {
         const std::size_t frames = tone.settleFrames + tone.analysisFrames + tone.tailFrames;
         const std::size_t start = x.size();
@@ -78,9 +109,11 @@ std::vector<MeasuredTone> measureTones(const host::PluginModule& module, const M
         const auto n = static_cast<std::uint64_t>(tone.analysisFrames);
         for (std::size_t i = 0; i < frames; ++i) {
             const std::uint64_t step = (static_cast<std::uint64_t>(tone.cycles) * i) % n;
-            x[start + i] = tone.amplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(step) /
-                                                     static_cast<double>(n));
+            x[start + i] = tone.amplitude * std::sin(2.0 * std::numbers::pi *
+                                                     (static_cast<double>(step) / static_cast<double>(n) + phase));
         }
+        const std::uint64_t endStep = (static_cast<std::uint64_t>(tone.cycles) * frames) % n;
+        phase = std::fmod(phase + static_cast<double>(endStep) / static_cast<double>(n), 1.0);
         measured.push_back({tone, start + tone.settleFrames, {}});
     }
     AudioData output;
@@ -88,6 +121,7 @@ std::vector<MeasuredTone> measureTones(const host::PluginModule& module, const M
     const auto& y = output.channels[0];
     for (auto& m : measured) {
         const std::span<const double> analysed(y.data() + m.startFrame, m.plan.analysisFrames);
+        requireFinite(analysed, m.plan);
         m.figures = analyseTone(analysed, settings.sampleRate, m.plan.cycles, m.plan.amplitude);
     }
     return measured;
@@ -133,7 +167,8 @@ void runMeasureCommand(const MeasureCommand& cmd, const std::string& pluginPath,
     const host::PluginModule module(pluginPath);
     MeasureReport report;
     report.sampleRate = cmd.sampleRate;
-    report.sets = cmd.sets;
+    report.stateFile = cmd.stateIn;
+    report.settings = settingsInForce(module, settings);
     report.sweep = cmd.sweep;
     const double level = cmd.level.value_or(kDefaultMeasureLevel);
     const double frequency = cmd.frequency.value_or(kDefaultMeasureFrequency);
@@ -165,6 +200,12 @@ void runMeasureCommand(const MeasureCommand& cmd, const std::string& pluginPath,
         writeMeasureJson(report, out);
     else
         writeMeasureTable(report, out);
+    // As a host compensates what the plug-in reports, a latency that is not where the impulse
+    // comes out misaligns every track it is on.
+    const auto& latency = report.latency;
+    if (latency.measured && *latency.measured != latency.reported)
+        throw host::HostError("the plug-in reports a latency of " + std::to_string(latency.reported) +
+                              " samples, but an impulse comes out after " + std::to_string(*latency.measured));
 }
 
 }  // namespace tovik::cli

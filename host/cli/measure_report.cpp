@@ -25,11 +25,11 @@ std::string db(double v, const char* fmt = "%+.2f") {
     return format(fmt, v);
 }
 
-std::string settingsText(const std::vector<ParamAssignment>& sets) {
-    if (sets.empty()) return "default settings";
+std::string settingsText(const MeasureReport& report) {
     std::string text;
-    for (const auto& s : sets) text += (text.empty() ? "" : " ") + s.name + "=" + s.value;
-    return text;
+    for (const auto& [name, value] : report.settings) text += (text.empty() ? "" : ", ") + name + "=" + value;
+    if (text.empty()) text = "default settings";
+    return report.stateFile.empty() ? text : "state " + report.stateFile + ": " + text;
 }
 
 std::string latencyText(const LatencyFigure& latency) {
@@ -129,12 +129,12 @@ void writeMeasureTable(const MeasureReport& report, std::ostream& out) {
         case MeasureSweep::None:
             out << format("tovik measure: %.0f Hz sine at %.1f dBFS peak, %d Hz, ", first.frequency, first.inputDbfs,
                           report.sampleRate)
-                << settingsText(report.sets) << "\n";
+                << settingsText(report) << "\n";
             writeTone(first, out);
             break;
         case MeasureSweep::Level:
             out << format("tovik measure: level sweep of a %.0f Hz sine, %d Hz, ", first.frequency, report.sampleRate)
-                << settingsText(report.sets) << "\n";
+                << settingsText(report) << "\n";
             out << "   input   output     gain      THD    THD+N\n"
                    "    dBFS     dBFS       dB       dB       dB\n";
             for (const auto& t : report.tones) {
@@ -146,7 +146,7 @@ void writeMeasureTable(const MeasureReport& report, std::ostream& out) {
         case MeasureSweep::Freq:
             out << format("tovik measure: frequency sweep, response at %.0f dBFS, distortion at %.1f dBFS, %d Hz, ",
                           kSmallSignalDbfs, first.inputDbfs, report.sampleRate)
-                << settingsText(report.sets) << "\n";
+                << settingsText(report) << "\n";
             out << "  frequency  response     gain      THD    THD+N   largest other to 20k\n"
                    "         Hz        dB       dB       dB       dB   dB re fund.    at Hz\n";
             for (std::size_t i = 0; i < report.tones.size(); ++i) {
@@ -164,9 +164,10 @@ void writeMeasureTable(const MeasureReport& report, std::ostream& out) {
 }
 
 void writeMeasureJson(const MeasureReport& report, std::ostream& out) {
-    out << "{\"sample_rate\": " << report.sampleRate << ", \"settings\": {";
-    for (std::size_t i = 0; i < report.sets.size(); ++i)
-        out << (i ? ", " : "") << quoted(report.sets[i].name) << ": " << quoted(report.sets[i].value);
+    out << "{\"sample_rate\": " << report.sampleRate
+        << ", \"state\": " << (report.stateFile.empty() ? "null" : quoted(report.stateFile)) << ", \"settings\": {";
+    for (std::size_t i = 0; i < report.settings.size(); ++i)
+        out << (i ? ", " : "") << quoted(report.settings[i].first) << ": " << quoted(report.settings[i].second);
     out << "}, \"latency\": {\"measured\": "
         << (report.latency.measured ? std::to_string(*report.latency.measured) : "null")
         << ", \"reported\": " << report.latency.reported << "}";

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/args.h"
@@ -11,7 +13,10 @@ namespace tovik::cli {
 
 struct MeasureReport {
     int sampleRate = 48000;
-    std::vector<ParamAssignment> sets;
+    std::string stateFile;  // --state, when given
+    // The parameters away from their defaults once the state and the --set values are applied:
+    // canonical name and the plug-in's own text of the value.
+    std::vector<std::pair<std::string, std::string>> settings;
     MeasureSweep sweep = MeasureSweep::None;
     LatencyFigure latency;
     std::vector<MeasuredTone> tones;        // one, or the sweep's points

@@ -82,7 +82,16 @@ void applyStartSettings(host::PluginInstance& plugin, const std::vector<ParamAss
         const auto change = resolver.resolve(set);
         initial.addParamValue(0, change.paramId, change.value);
     }
-    if (state && !plugin.loadState(*state)) throw UsageError("the plug-in rejected the state file");
+    if (state) {
+        // Any file of a few bytes would otherwise be read as values: a saved state has exactly
+        // the length of the plug-in's own, and the plug-in refuses values that are not finite.
+        const auto own = plugin.saveState();
+        if (own && own->size() != state->size())
+            throw UsageError("the --state file is not a state saved by this plug-in (it has " +
+                             std::to_string(state->size()) + " bytes, the plug-in's states have " +
+                             std::to_string(own->size()) + ")");
+        if (!plugin.loadState(*state)) throw UsageError("the plug-in rejected the --state file (damaged?)");
+    }
     if (initial.size() > 0) {
         host::OutputEventList ignored;
         if (!plugin.flushParams(initial, ignored)) throw host::HostError("the plug-in cannot take parameter values");

@@ -8,8 +8,11 @@ namespace tovik::host {
 
 PluginModule::PluginModule(const std::string& path) : path_(path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw HostError("plug-in '" + path + "' not found");
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) throw HostError("plug-in '" + path + "' is a folder, not a plug-in file");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw HostError("plug-in '" + path + "' is a device or other special file, not a plug-in file");
+    if (!std::filesystem::is_regular_file(status)) throw HostError("plug-in '" + path + "' not found");
     // An absolute path keeps the loader from searching the library path.
     const std::string absolute = std::filesystem::absolute(path, ec).string();
     std::string why;

@@ -76,6 +76,8 @@ TEST_F(Snapshot, ErrorsAreOneLineExitTwoAndNoFile) {
       {"snapshot", dir.path("state.bin"), "--state", dir.path("state.bin")},
       {"snapshot", dir.path("editor.png"), "--scale", "2"},
       {"snapshot", dir.path("editor.png"), "--scale", "0.5"},
+      {"snapshot", dir.path("editor.png"), "--scale", "0.649"},
+      {"snapshot", dir.path("editor.png"), "--scale", "1.501"},
       {"snapshot", dir.path("pipe.png")},
       {"snapshot", dir.path("missing/editor.png")},
       {"snapshot", dir.path("editor.png"), "--pointer", "1400,10"},

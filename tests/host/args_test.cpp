@@ -123,6 +123,12 @@ TEST(HostArgs, BadCommandLinesAreRejectedWithAMessage) {
         {"editor a.wav --no-audio", "--no-audio plays nothing"},
         {"editor --scale 0", "above 0"},
         {"editor --scale big", "must be a number"},
+        {"editor --scale 0x1", "must be a number"},
+        {"measure --freq 0x10", "must be a number"},
+        {"measure --level -inf", "must be a number"},
+        {"render a.wav b.wav --state=", "--state needs a file name"},
+        {"editor --save-state=", "--save-state needs a file name"},
+        {"measure --state=", "--state needs a file name"},
         {"editor --no-audio=yes", "takes no value"},
         {"editor --seconds 3", "unknown option --seconds for 'editor'"},
     };

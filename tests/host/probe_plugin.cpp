@@ -70,7 +70,11 @@ void applyEvents(Probe& p, const clap_input_events_t* in) {
 
 // --- extensions -----------------------------------------------------------
 
-const clap_plugin_latency_t kLatencyExt{[](const clap_plugin_t*) -> std::uint32_t { return kProbeLatency; }};
+// PROBE_REPORTED_LATENCY makes it report another latency than its delay, as a faulty plug-in does.
+const clap_plugin_latency_t kLatencyExt{[](const clap_plugin_t*) -> std::uint32_t {
+    const char* reported = std::getenv("PROBE_REPORTED_LATENCY");
+    return reported != nullptr ? static_cast<std::uint32_t>(std::atoi(reported)) : kProbeLatency;
+}};
 
 const clap_plugin_tail_t kTailExt{[](const clap_plugin_t*) -> std::uint32_t { return 0; }};
 

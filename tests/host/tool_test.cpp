@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -269,6 +270,15 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
     damage(dir.path("damaged.flac"), 2000, 2040, 1, 0xff);
     writeSine(dir.path("damaged.mp3"), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000);
     damage(dir.path("damaged.mp3"), 1000, 5000, 7, 0x5a);
+    // Headers that announce more sample data than the file holds: cut to 60 % of 4,800 frames.
+    for (const auto& [name, format] : {std::pair{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                       std::pair{"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                                       std::pair{"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_24}}) {
+        writeSine(dir.path(name), format, 4800);
+        std::filesystem::resize_file(dir.path(name), std::filesystem::file_size(dir.path(name)) * 6 / 10);
+    }
+    // Not a state: the length of none, and the plug-in's own length but empty.
+    writeBytesAtomically(dir.path("notes.txt"), std::vector<std::uint8_t>(100, 'x'));
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -304,6 +314,17 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         {"FLAC that ends early", {"render", dir.path("damaged.flac"), out}, "after 44416 of its 48000 frames"},
         {"MP3 that ends early", {"render", dir.path("damaged.mp3"), out}, "of its 48000 frames"},
         {"hexadecimal value", {"render", in, out, "--set", "output-gain=0x1"}, "bad value '0x1'"},
+        {"WAV cut short", {"render", dir.path("cut.wav"), out}, "of the 4800 frames its header announces"},
+        {"AIFF cut short", {"render", dir.path("cut.aiff"), out}, "of the 4800 frames its header announces"},
+        {"AU cut short", {"render", dir.path("cut.au"), out}, "of the 4800 frames its header announces"},
+        {"snapshot of a file cut short", {"snapshot", dir.path("shot.png"), "--input", dir.path("cut.wav"),
+                                          "--seconds", "1"}, "its header announces"},
+        {"editor playing a file cut short", {"editor", dir.path("cut.aiff")}, "its header announces"},
+        {"state of another length", {"render", in, out, "--state", dir.path("notes.txt")},
+         "not a state saved by this plug-in (it has 100 bytes"},
+        {"empty state path", {"render", in, out, "--state", ""}, "--state needs a file name"},
+        {"empty save-state path", {"render", in, out, "--save-state="}, "--save-state needs a file name"},
+        {"editor with an empty save-state path", {"editor", "--save-state", ""}, "--save-state needs a file name"},
         {"empty plug-in path", {"render", in, out, "--plugin", ""}, "--plugin needs a path"},
         {"editor saves over its input", {"editor", in, "--save-state", dir.path("link.wav")}, "is the input file"},
         {"editor saves over its state", {"editor", "--no-audio", "--state", dir.path("state.bin"), "--save-state",
@@ -331,6 +352,45 @@ TEST(HostTool, ErrorsExitWithTwoAndWriteNothing) {
         ASSERT_EQ(stat(dir.path("null.wav").c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+}
+
+// measure names the state it read and the values in force, once each under their canonical
+// names, and fails when its figures would mislead: output that is not finite, a latency that the
+// impulse contradicts.
+TEST(HostTool, MeasureSaysWhatItMeasured) {
+    TempDir dir;
+    writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 500, 48000, 0.5), SampleFormat::F32, SF_FORMAT_WAV);
+    auto r = tovik({"render", dir.path("in.wav"), dir.path("out.wav"), "--set", "output-gain=0.5", "--save-state",
+                    dir.path("half.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    r = tovik({"measure", "--json", "--state", dir.path("half.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("\"state\": \"" + dir.path("half.bin") + "\", \"settings\": {\"output-gain\": \"0.50 x\"}"),
+              std::string::npos) << r.stdoutText;
+    r = tovik({"measure", "--state", dir.path("half.bin"), "--set", "output-gain=1.5", "--set", "Output_Gain=0.25"});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("48000 Hz, state " + dir.path("half.bin") + ": output-gain=0.25 x\n"),
+              std::string::npos) << r.stdoutText;
+    r = tovik({"measure"});
+    EXPECT_NE(r.stdoutText.find("48000 Hz, default settings\n"), std::string::npos) << r.stdoutText;
+
+    // The probe takes any state values: a gain that is not a number makes its output NaN.
+    const double values[2] = {std::nan(""), 0.0};
+    std::vector<std::uint8_t> nanState(sizeof values);
+    std::memcpy(nanState.data(), values, sizeof values);
+    writeBytesAtomically(dir.path("nan.bin"), nanState);
+    r = tovik({"measure", "--state", dir.path("nan.bin")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("output is not finite (NaN or infinity) where the 1000 Hz tone at -12 dBFS is analysed"),
+              std::string::npos) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "");
+
+    r = runProgram(TOVIK_TOOL_PATH, {"measure", "--plugin", PROBE_PLUGIN_PATH}, {"PROBE_REPORTED_LATENCY=10"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("reports a latency of 10 samples, but an impulse comes out after 24"),
+              std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find("latency: 24 samples from an impulse (the plug-in reports 10)"), std::string::npos)
+        << r.stdoutText;
 }
 
 // A link is followed, not replaced: the file it names gets the output (through a temporary

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "host/cli/audio_file.h"
 #include "host/cli/render.h"
@@ -349,12 +350,103 @@ TEST(HostTovik, InfoAndDemo) {
         EXPECT_NE(info.stdoutText.find(expected), std::string::npos) << expected << "\n" << info.stdoutText;
 
     TempDir dir;
+    // A file of the demo's names that an earlier demo did not write stops it; its own it replaces.
+    std::filesystem::create_directories(dir.path("mine"));
+    cli::writeBytesAtomically(dir.path("mine/driven.wav"), {'m', 'i', 'n', 'e'});
+    const auto refused = tovik({"demo", dir.path("mine")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.stderrText.find("already holds driven.wav, not from an earlier demo"), std::string::npos)
+        << refused.stderrText;
+    EXPECT_EQ(cli::readBytes(dir.path("mine/driven.wav")), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(test::TempDir::entriesOf(dir.path("mine")).size(), 1u);
+    std::filesystem::create_directories(dir.path("demo"));
+    cli::writeBytesAtomically(dir.path("demo/.tovik-demo"), {});
+    cli::writeBytesAtomically(dir.path("demo/neutral.wav"), {'o', 'l', 'd'});
     const auto demo = tovik({"demo", dir.path("demo")});
     ASSERT_EQ(demo.exitCode, 0) << demo.stderrText;
     EXPECT_NE(demo.stdoutText.find("driven-high"), std::string::npos) << demo.stdoutText;
     // Neutral settings give the signal back, compensated for the latency.
     EXPECT_EQ(cli::readAudioFile(dir.path("demo/neutral.wav")).audio.channels,
               cli::readAudioFile(dir.path("demo/input.wav")).audio.channels);
+}
+
+// A plug-in file cut short (a half-finished copy) is refused before the loader maps it, named
+// or found through CLAP_PATH; a folder or a device says what it is.
+TEST(HostTovik, ADamagedPluginFileIsRefusedNotLoaded) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("bin"));
+    std::filesystem::create_directories(dir.path("home"));
+    std::filesystem::create_directories(dir.path("found"));
+    // The tool alone in a folder, so that it does not find the build's Tovik.clap beside itself.
+    std::filesystem::copy_file(TOVIK_TOOL_PATH, dir.path("bin/tovik"));
+    std::filesystem::permissions(dir.path("bin/tovik"), std::filesystem::perms::owner_all);
+    std::ifstream in(TOVIK_PLUGIN_PATH, std::ios::binary);
+    const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 200u * 1024);
+    for (const std::size_t cut : {std::size_t{1000}, std::size_t{4096}, whole.size() / 2, whole.size() - 100 * 1024,
+                                  whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        for (const std::string& path : {dir.path("cut.clap"), dir.path("found/Tovik.clap")})
+            std::ofstream(path, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(cut));
+        const auto named = test::runProgram(TOVIK_TOOL_PATH, {"--version", "--plugin", dir.path("cut.clap")});
+        const auto found = test::runProgram(dir.path("bin/tovik"), {"info"},
+                                            {"CLAP_PATH=" + dir.path("found"), "HOME=" + dir.path("home")});
+        for (const auto* r : {&named, &found}) {
+            EXPECT_EQ(r->exitCode, 2);
+            EXPECT_NE(r->stderrText.find("the file is damaged or incomplete"), std::string::npos) << r->stderrText;
+        }
+    }
+    const auto folder = test::runProgram(TOVIK_TOOL_PATH, {"info", "--plugin", dir.path("found")});
+    EXPECT_EQ(folder.exitCode, 2);
+    EXPECT_NE(folder.stderrText.find("is a folder, not a plug-in file"), std::string::npos) << folder.stderrText;
+    const auto device = test::runProgram(TOVIK_TOOL_PATH, {"info", "--plugin", "/dev/null"});
+    EXPECT_EQ(device.exitCode, 2);
+    EXPECT_NE(device.stderrText.find("is a device"), std::string::npos) << device.stderrText;
+}
+
+// A state of the right length whose values are not numbers is refused, not applied.
+TEST(HostTovik, AStateWithValuesThatAreNotFiniteIsRefused) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(1, 500, 48000, 0.5), cli::SampleFormat::F32,
+                                  SF_FORMAT_WAV);
+    auto r = tovik({"render", dir.path("in.wav"), dir.path("a.wav"), "--save-state", dir.path("s.bin")});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    auto bytes = cli::readBytes(dir.path("s.bin"));
+    ASSERT_EQ(bytes.size(), 80u);
+    const double nan = std::nan("");
+    std::memcpy(bytes.data() + 8, &nan, sizeof nan);
+    cli::writeBytesAtomically(dir.path("nan.bin"), bytes);
+    r = tovik({"render", dir.path("in.wav"), dir.path("b.wav"), "--state", dir.path("nan.bin")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find("rejected the --state file"), std::string::npos) << r.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("b.wav")));
+}
+
+// What a command prints must arrive: into /dev/full or a closed standard output it fails.
+TEST(HostTovik, APrintThatDoesNotArriveFailsTheCommand) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 4800, 48000, 0.5), cli::SampleFormat::F32,
+                                  SF_FORMAT_WAV);
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"},
+        {"--version", "--plugin", TOVIK_PLUGIN_PATH},
+        {"info", "--plugin", TOVIK_PLUGIN_PATH},
+        {"render", dir.path("in.wav"), dir.path("out.wav"), "--plugin", TOVIK_PLUGIN_PATH},
+        {"measure", "--json", "--plugin", TOVIK_PLUGIN_PATH},
+    };
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(redirect) + " " + command.front());
+            std::vector<std::string> args = {"-c", std::string("exec \"$0\" \"$@\" ") + redirect, TOVIK_TOOL_PATH};
+            args.insert(args.end(), command.begin(), command.end());
+            const auto r = test::runProgram("/bin/sh", args);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.stderrText.find("tovik: cannot write to the standard output"), std::string::npos)
+                << r.stderrText;
+        }
+    }
+    // The render's file itself is whole: nothing printed went into it.
+    EXPECT_EQ(cli::readAudioFile(dir.path("out.wav")).audio.frames(), 4800u);
 }
 
 }  // namespace

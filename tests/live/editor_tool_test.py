@@ -7,7 +7,7 @@
   ends the tool with status 0, and the state it saves equals the settings given;
 - a file at another rate than JACK's is resampled, and the tool says so;
 - with neither JACK nor ALSA it plays paced by the clock and says so once on stderr;
-- --no-audio opens no JACK client; SIGTERM ends the tool as closing does, state saved;
+- --no-audio opens no JACK client; SIGTERM and SIGHUP end the tool as closing does, state saved;
 - a bad command line fails at once with one line and status 2.
 
 Every wait polls a condition and has a bound. Exit status 0: passed; 1: failed; 77: Xvfb or
@@ -197,23 +197,26 @@ def paced_says_so_once(s):
 
 
 def no_audio_and_sigterm(s):
+    """A polite kill (SIGTERM) and a closed terminal (SIGHUP) end it as closing does, state saved."""
     env = s.env()
-    state = s.dir / "no-audio.state"
-    proc = s.editor("no-audio", ["--no-audio", "--set", "drive=6", "--save-state", str(state)], env)
+    for sig, drive in ((signal.SIGTERM, 6.0), (signal.SIGHUP, 9.0)):
+        name = f"no-audio-{sig.name}"
+        state = s.dir / f"{name}.state"
+        proc = s.editor(name, ["--no-audio", "--set", f"drive={drive:g}", "--save-state", str(state)], env)
 
-    def window_up():
-        s.check_alive(proc, "no-audio")
-        return "editor open" in s.output("no-audio")[0]
+        def window_up():
+            s.check_alive(proc, name)
+            return "editor open" in s.output(name)[0]
 
-    wait_for("the editor to open", window_up, 60, interval=0.1)
-    if any(p.startswith("tovik:") for p in s.jack_ports(env)):
-        raise Failure("--no-audio opened a JACK client")
-    proc.send_signal(signal.SIGTERM)
-    s.wait_exit(proc, "no-audio")
-    data = np.frombuffer(state.read_bytes(), dtype="<f8") if state.exists() else np.array([])
-    if data.size != 10 or data[0] != 6.0:
-        raise Failure(f"SIGTERM did not save the state with Drive 6: {data}")
-    print("no-audio: no JACK client; SIGTERM saved the state")
+        wait_for("the editor to open", window_up, 60, interval=0.1)
+        if any(p.startswith("tovik:") for p in s.jack_ports(env)):
+            raise Failure("--no-audio opened a JACK client")
+        proc.send_signal(sig)
+        s.wait_exit(proc, name)
+        data = np.frombuffer(state.read_bytes(), dtype="<f8") if state.exists() else np.array([])
+        if data.size != 10 or data[0] != drive:
+            raise Failure(f"{sig.name} did not save the state with Drive {drive:g}: {data}")
+    print("no-audio: no JACK client; SIGTERM and SIGHUP saved the state")
 
 
 def bad_command_lines(s):

@@ -131,17 +131,17 @@ TEST(MeasurePlan, WholeCyclesInAtLeastATenthOfASecond) {
         {997.0, 48000, 48000, 997},   // no common factor: a whole second
         {9000.0, 44100, 4410, 900},
         {20.4, 48000, 4800, 2},       // rounded to 20 Hz
+        {1000.0, 383999, 383999, 1000},  // a prime rate: a whole second, settling not rounded to it
     };
     for (const auto& c : cases) {
         const TonePlan p = planTone(c.frequency, -12.0, c.rate, 0.5);
         EXPECT_EQ(p.analysisFrames, c.frames) << c.frequency;
         EXPECT_EQ(p.cycles, c.cycles) << c.frequency;
         EXPECT_NEAR(p.amplitude, std::pow(10.0, -12.0 / 20.0), 1e-15);
-        // Settling and tail hold whole cycles too, so the tone runs on without a jump.
-        EXPECT_EQ(p.settleFrames * p.cycles % p.analysisFrames, 0u) << c.frequency;
-        EXPECT_GE(p.settleFrames, std::size_t(c.rate / 2)) << c.frequency;
-        EXPECT_EQ(p.tailFrames * p.cycles % p.analysisFrames, 0u) << c.frequency;
+        // Settling and tail as long as asked, not rounded up to the analysis period.
+        EXPECT_EQ(p.settleFrames, std::size_t(std::ceil(c.rate * 0.5))) << c.frequency;
         EXPECT_GE(p.tailFrames, 24u) << c.frequency;
+        EXPECT_LT(p.tailFrames, 100u) << c.frequency;
     }
 }
 

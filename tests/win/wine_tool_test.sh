@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# wine_tool_test.sh prefix|info|render|state
+# wine_tool_test.sh prefix|info|render|state|damaged
 # The Windows tovik.exe and Tovik.clap under Wine, checked against the Linux build of the same
 # tree. Set by CTest: TOVIK_WINE (the wine64 loader), WINEPREFIX (a prefix in the build folder),
 # TOVIK_WIN_TOOL, TOVIK_LINUX_TOOL (each beside its Tovik.clap), TOVIK_WORK (a scratch folder),
@@ -70,6 +70,20 @@ case $mode in
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" win-first.wav win-set.wav 0 "Windows: saved, then restored over the file"
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-set.wav "$TOVIK_TOLERANCE" "Windows against Linux"
+    ;;
+  damaged)
+    # A Tovik.clap cut short (a half-finished copy) is refused before Windows' loader maps it.
+    clap=$(dirname "$TOVIK_WIN_TOOL")/Tovik.clap
+    size=$(stat -c %s "$clap")
+    for cut in 1000 4096 $((size / 2)) $((size - 1)); do
+      head -c "$cut" "$clap" >cut.clap
+      status=0
+      win --version --plugin cut.clap >out.txt 2>err.txt || status=$?
+      if [ "$status" -ne 2 ] || ! grep -q "the file is damaged or incomplete" err.txt; then
+        echo "FAILED: Tovik.clap cut at $cut bytes: exit $status, $(cat err.txt)" >&2
+        exit 1
+      fi
+    done
     ;;
   *)
     echo "unknown mode $mode" >&2
