@@ -72,6 +72,14 @@ void requireFinite(std::span<const double> analysed, const TonePlan& plan) {
                           " dBFS is analysed: no figures");
 }
 
+// Whether the rate is made of the factors 2, 3, 5 and 7 alone, as every usual rate is
+// (44100 = 2^2 3^2 5^2 7^2, 48000 = 2^7 3 5^3): whole-Hz tones then share enough with it.
+bool usualRate(std::uint64_t rate) {
+    for (const std::uint64_t p : {2u, 3u, 5u, 7u})
+        while (rate % p == 0) rate /= p;
+    return rate == 1;
+}
+
 }  // namespace
 
 TonePlan planTone(double frequency, double levelDbfs, int sampleRate, double settleSeconds) {
@@ -86,6 +94,20 @@ TonePlan planTone(double frequency, double levelDbfs, int sampleRate, double set
     plan.amplitude = std::pow(10.0, levelDbfs / 20.0);
     plan.analysisFrames = periods * period;
     plan.cycles = periods * (f / g);
+    if (plan.analysisFrames > 2 * minimum && !usualRate(rate)) {
+        // At a rate with a large prime factor (383999 = 7 11 4987) whole cycles of a whole-Hz
+        // tone mostly take a full second: a second more to render and a long DFT, per tone. The
+        // span is then the length from 0.1 to 0.2 s whose whole cycles come nearest to f (the
+        // tone moves by at most 0.05 Hz; the report gives the frequency measured).
+        std::uint64_t best = minimum, bestMiss = rate;
+        for (std::uint64_t n = minimum; n <= 2 * minimum; ++n) {
+            const std::uint64_t r = f * n % rate, miss = std::min(r, rate - r);
+            if (miss < bestMiss && (f * n + rate / 2) / rate >= 1) best = n, bestMiss = miss;
+        }
+        plan.analysisFrames = best;
+        plan.cycles = (f * best + rate / 2) / rate;
+        plan.frequency = static_cast<double>(plan.cycles) * static_cast<double>(rate) / static_cast<double>(best);
+    }
     // Settling and tail need not hold whole periods (a second each at a rate that shares no factor
     // with the tone): measureTones carries the phase from one tone into the next.
     plan.settleFrames = static_cast<std::size_t>(std::ceil(settleSeconds * static_cast<double>(rate)));

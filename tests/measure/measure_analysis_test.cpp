@@ -131,7 +131,6 @@ TEST(MeasurePlan, WholeCyclesInAtLeastATenthOfASecond) {
         {997.0, 48000, 48000, 997},   // no common factor: a whole second
         {9000.0, 44100, 4410, 900},
         {20.4, 48000, 4800, 2},       // rounded to 20 Hz
-        {1000.0, 383999, 383999, 1000},  // a prime rate: a whole second, settling not rounded to it
     };
     for (const auto& c : cases) {
         const TonePlan p = planTone(c.frequency, -12.0, c.rate, 0.5);
@@ -143,6 +142,22 @@ TEST(MeasurePlan, WholeCyclesInAtLeastATenthOfASecond) {
         EXPECT_GE(p.tailFrames, 24u) << c.frequency;
         EXPECT_LT(p.tailFrames, 100u) << c.frequency;
     }
+}
+
+// At a rate with a large prime factor a whole-Hz tone mostly completes whole cycles only in a
+// second: the span is a tenth to a fifth of a second, the tone within 0.05 Hz of it.
+TEST(MeasurePlan, APrimeRateKeepsTheSpanShort) {
+    for (const double frequency : {1000.0, 997.0, 20.0, 19999.0}) {
+        const TonePlan p = planTone(frequency, -12.0, 383999, 0.5);
+        EXPECT_GE(p.analysisFrames, 38400u) << frequency;
+        EXPECT_LE(p.analysisFrames, 76800u) << frequency;
+        EXPECT_NEAR(p.frequency, frequency, 0.05) << frequency;
+        EXPECT_DOUBLE_EQ(p.frequency, static_cast<double>(p.cycles) * 383999.0 / static_cast<double>(p.analysisFrames));
+        EXPECT_EQ(p.settleFrames, 192000u) << frequency;
+    }
+    // The usual rates keep whole Hz, also where whole cycles take a second (71 Hz at 48 kHz).
+    EXPECT_EQ(planTone(71.0, -12.0, 48000, 0.5).analysisFrames, 48000u);
+    EXPECT_EQ(planTone(71.0, -12.0, 48000, 0.5).frequency, 71.0);
 }
 
 TEST(MeasurePlan, SweepFrequenciesSpanTheAudibleBandBelowNyquist) {
