@@ -1,6 +1,8 @@
 #include "formats/lv2/clap_instance.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 extern "C" const clap_plugin_entry_t clap_entry;
 
@@ -28,93 +30,72 @@ int64_t readBytes(const clap_istream_t* stream, void* buffer, uint64_t size) {
   return static_cast<int64_t>(n);
 }
 
-template <typename Ext>
-const Ext* extension(const clap_plugin_t* plugin, const char* id) {
-  return static_cast<const Ext*>(plugin->get_extension(plugin, id));
-}
-
 }  // namespace
 
 ClapInstance::~ClapInstance() {
-  if (plugin_) {
-    if (active_) deactivate();
-    plugin_->destroy(plugin_);
-  }
-  if (entryInitialised_) clap_entry.deinit();
+  if (host_ && host_->ok() && active_) deactivate();
 }
 
-bool ClapInstance::create(const char* bundlePath, int channels) {
-  initHostRecord(record_, channels);
-  if (!clap_entry.init(bundlePath)) return false;
-  entryInitialised_ = true;
-  const auto* factory =
-      static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-  const clap_plugin_descriptor_t* descriptor =
-      factory ? factory->get_plugin_descriptor(factory, 0) : nullptr;
-  if (descriptor == nullptr) return false;
-  plugin_ = factory->create_plugin(factory, &record_.host, descriptor->id);
-  if (plugin_ == nullptr) return false;
-  if (!plugin_->init(plugin_)) return false;
-  // The plug-in picks its configuration from the track's channels; make sure it did.
-  const auto* ports = extension<clap_plugin_audio_ports_t>(plugin_, CLAP_EXT_AUDIO_PORTS);
+bool ClapInstance::create(const char* bundlePath, std::uint32_t channels) {
+  host_.reset(new (std::nothrow) formats::InProcessPlugin(clap_entry, bundlePath));
+  if (!host_ || !host_->ok()) return false;
+  host_->setEvents(this);
+  if (!host_->selectChannels(channels)) return false;
+  // Make sure the configuration took: LV2's ports are fixed.
+  const auto* ports = static_cast<const clap_plugin_audio_ports_t*>(
+      plugin()->get_extension(plugin(), CLAP_EXT_AUDIO_PORTS));
   clap_audio_port_info_t info{};
-  return ports && ports->count(plugin_, true) == 1 && ports->get(plugin_, 0, true, &info) &&
-         info.channel_count == static_cast<uint32_t>(channels);
+  return ports && ports->count(plugin(), true) == 1 && ports->get(plugin(), 0, true, &info) &&
+         info.channel_count == channels;
 }
 
 bool ClapInstance::activate(double sampleRate, std::uint32_t maxFrames) {
   if (active_) return true;
-  runMainThreadCallback();
-  if (!plugin_->activate(plugin_, sampleRate, 1, maxFrames)) return false;
+  pump();
+  if (!plugin()->activate(plugin(), sampleRate, 1, maxFrames)) return false;
   active_ = true;
   processing_ = false;
   maxFrames_ = maxFrames;
-  record_.restartRequested = false;
-  readLatency();
+  latency_ = host_->latency() ? host_->latency()->get(plugin()) : 0;
   return true;
 }
 
 void ClapInstance::deactivate() {
   if (!active_) return;
   // LV2 calls deactivate outside run, with the audio thread idle: processing ends here.
-  if (processing_) plugin_->stop_processing(plugin_);
+  if (processing_) plugin()->stop_processing(plugin());
   processing_ = false;
-  plugin_->deactivate(plugin_);
+  plugin()->deactivate(plugin());
   active_ = false;
-  runMainThreadCallback();
+  pump();
 }
 
 clap_process_status ClapInstance::process(const clap_process_t& data) {
   if (!processing_) {
-    if (!plugin_->start_processing(plugin_)) return CLAP_PROCESS_ERROR;
+    if (!plugin()->start_processing(plugin())) return CLAP_PROCESS_ERROR;
     processing_ = true;
   }
-  return plugin_->process(plugin_, &data);
+  return plugin()->process(plugin(), &data);
 }
 
 bool ClapInstance::saveState(std::vector<std::uint8_t>& out) const {
-  const auto* state = extension<clap_plugin_state_t>(plugin_, CLAP_EXT_STATE);
   out.clear();
   const clap_ostream_t stream{&out, writeBytes};
-  return state && state->save(plugin_, &stream);
+  return host_->state() && host_->state()->save(plugin(), &stream);
 }
 
 bool ClapInstance::loadState(const void* data, std::size_t size) {
-  const auto* state = extension<clap_plugin_state_t>(plugin_, CLAP_EXT_STATE);
   ReadCursor cursor{static_cast<const std::uint8_t*>(data), size, 0};
   const clap_istream_t stream{&cursor, readBytes};
-  const bool loaded = state && state->load(plugin_, &stream);
-  runMainThreadCallback();
+  const bool loaded = host_->state() && host_->state()->load(plugin(), &stream);
+  pump();
   return loaded;
 }
 
-void ClapInstance::runMainThreadCallback() {
-  if (plugin_ && record_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
-}
+void ClapInstance::pump() { host_->pump(active_, edits_.sink()); }
 
-void ClapInstance::readLatency() {
-  const auto* latency = extension<clap_plugin_latency_t>(plugin_, CLAP_EXT_LATENCY);
-  latency_ = latency ? latency->get(plugin_) : 0;
+bool ClapInstance::resizeRequested(std::uint32_t width, std::uint32_t height) {
+  return ui_.requestResize && ui_.requestResize(ui_.context, width, height);
 }
 
 }  // namespace tovik::lv2

@@ -1,28 +1,41 @@
 #pragma once
-// One Tovik CLAP plug-in, reached through the module's own clap_entry and factory, with the
-// CLAP calls the LV2 adapter makes in the order CLAP wants them.
+// One Tovik CLAP plug-in, driven in-process through the module's own clap_entry, with the CLAP
+// calls the LV2 adapter makes in the order CLAP wants them, and what the plug-in's editor
+// hands out for the LV2 host.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "formats/lv2/clap_host_record.h"
+#include "formats/common/in_process_plugin.h"
+#include "formats/lv2/edit_queue.h"
 #include "framework/clap/clap.h"
 
 namespace tovik::lv2 {
 
-class ClapInstance {
+// What an open LV2 UI does for the plug-in.
+struct UiHooks {
+  void* context = nullptr;
+  bool (*requestResize)(void* context, std::uint32_t width, std::uint32_t height) = nullptr;
+};
+
+class ClapInstance : private formats::HostEvents {
  public:
   ClapInstance() = default;
-  ~ClapInstance();
+  ~ClapInstance() override;
   ClapInstance(const ClapInstance&) = delete;
   ClapInstance& operator=(const ClapInstance&) = delete;
 
-  // Main thread. Creates and initialises the plug-in for a track of `channels` channels;
-  // false (with nothing left behind) when the plug-in cannot be had in that configuration.
-  bool create(const char* bundlePath, int channels);
+  // Main thread. Creates and initialises the plug-in in the configuration of `channels`
+  // channels each way; false when the plug-in cannot be had so.
+  bool create(const char* bundlePath, std::uint32_t channels);
 
-  const clap_plugin_t* plugin() const { return plugin_; }
-  HostRecord& hostRecord() { return record_; }
+  const clap_plugin_t* plugin() const { return host_->plugin(); }
+  const formats::InProcessPlugin& inProcess() const { return *host_; }
+  // The editor's edits (from process, or from the flushes of a plug-in that is not active).
+  EditQueue& edits() { return edits_; }
+  // Main thread; empty while no UI is open.
+  void setUiHooks(const UiHooks& hooks) { ui_ = hooks; }
 
   // Main thread. CLAP activation; processing starts with the first process call after it.
   bool activate(double sampleRate, std::uint32_t maxFrames);
@@ -39,15 +52,15 @@ class ClapInstance {
   bool saveState(std::vector<std::uint8_t>& out) const;
   bool loadState(const void* data, std::size_t size);
 
-  // Main thread: the work the plug-in asked to do there (request_callback).
-  void runMainThreadCallback();
+  // Main thread: the work the plug-in asked to do there, and its flush while not active.
+  void pump();
 
  private:
-  void readLatency();
+  bool resizeRequested(std::uint32_t width, std::uint32_t height) override;
 
-  HostRecord record_;
-  const clap_plugin_t* plugin_ = nullptr;
-  bool entryInitialised_ = false;
+  std::unique_ptr<formats::InProcessPlugin> host_;
+  EditQueue edits_;
+  UiHooks ui_;
   bool active_ = false;
   bool processing_ = false;
   std::uint32_t maxFrames_ = 0;

@@ -34,7 +34,7 @@ LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, cons
   for (int i = 0; features && features[i]; ++i)
     if (std::strcmp(features[i]->URI, LV2_URID__map) == 0)
       instance->map = static_cast<LV2_URID_Map*>(features[i]->data);
-  if (!instance->clap.create(bundlePath, static_cast<int>(variant->channels))) {
+  if (!instance->clap.create(bundlePath, variant->channels)) {
     delete instance;
     return nullptr;
   }
@@ -64,7 +64,7 @@ void silence(Lv2Instance& s, uint32_t from, uint32_t to) {
 }
 
 void run(LV2_Handle handle, uint32_t frames) {
-  AudioThreadScope audioThread;
+  formats::InProcessPlugin::AudioThreadScope audioThread;
   Lv2Instance& s = *self(handle);
   if (s.latencyPort) *s.latencyPort = static_cast<float>(s.clap.latency());
   if (!s.clap.active()) return silence(s, 0, frames);
@@ -92,7 +92,7 @@ void run(LV2_Handle handle, uint32_t frames) {
     const clap_process_t process{s.steadyTime, piece,  nullptr,
                                  &input,       &output, 1,
                                  1,            done == 0 ? s.params.events() : &kNoEvents,
-                                 s.clap.hostRecord().edits.sink()};
+                                 s.clap.edits().sink()};
     if (s.clap.process(process) == CLAP_PROCESS_ERROR) silence(s, done, done + piece);
     done += piece;
     s.steadyTime += piece;

@@ -8,6 +8,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include "formats/lv2/idle_loop.h"
 #include "formats/lv2/lv2_instance.h"
 #include "formats/lv2/port_layout.h"
 #include "formats/lv2/ui_window.h"
@@ -18,8 +19,9 @@ namespace {
 
 struct Lv2Ui {
   std::unique_ptr<ClapInstance> own;  // without instance-access only
+  ClapInstance* instance = nullptr;   // the DSP side's, or own
   const clap_plugin_t* plugin = nullptr;
-  HostRecord* record = nullptr;
+  IdleLoop loop;
   const clap_plugin_gui_t* gui = nullptr;
   bool guiCreated = false;
   LV2UI_Write_Function write = nullptr;
@@ -54,7 +56,7 @@ const void* feature(const LV2_Feature* const* features, const char* uri) {
 void cleanup(LV2UI_Handle handle) {
   Lv2Ui* ui = self(handle);
   if (ui->guiCreated) ui->gui->destroy(ui->plugin);
-  if (ui->record) ui->record->ui = UiHooks{};
+  if (ui->instance) ui->instance->setUiHooks(UiHooks{});
   delete ui;
 }
 
@@ -76,21 +78,20 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   ui->touch = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
   if (auto* dsp = static_cast<Lv2Instance*>(
           const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI)))) {
-    ui->plugin = dsp->clap.plugin();
-    ui->record = &dsp->clap.hostRecord();
+    ui->instance = &dsp->clap;
   } else {
     ui->own.reset(new (std::nothrow) ClapInstance);
-    if (!ui->own || !ui->own->create(bundlePath, static_cast<int>(variant->channels))) {
+    if (!ui->own || !ui->own->create(bundlePath, variant->channels)) {
       cleanup(ui);
       return nullptr;
     }
-    ui->plugin = ui->own->plugin();
-    ui->record = &ui->own->hostRecord();
+    ui->instance = ui->own.get();
   }
+  ui->plugin = ui->instance->plugin();
   Edit stale;
-  while (ui->record->edits.pop(stale)) {
+  while (ui->instance->edits().pop(stale)) {
   }
-  ui->record->ui = UiHooks{ui, requestResize};
+  ui->instance->setUiHooks(UiHooks{ui, requestResize});
 
   ui->gui = static_cast<const clap_plugin_gui_t*>(
       ui->plugin->get_extension(ui->plugin, CLAP_EXT_GUI));
@@ -116,22 +117,21 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   return ui;
 }
 
-// A flush of the plug-in's parameters with at most one value event from the host; what the
-// editor changed comes out into the edit queue. Only for the UI's own plug-in, which never
-// processes (CLAP flushes a processing plug-in from its process calls).
-void flush(Lv2Ui& ui, const clap_event_param_value_t* event) {
+// A flush of the UI's own plug-in (which never processes) with one value from the host; what
+// the editor changed comes out into the edit queue.
+void flush(Lv2Ui& ui, const clap_event_param_value_t& event) {
   const auto* params =
       static_cast<const clap_plugin_params_t*>(ui.plugin->get_extension(ui.plugin, CLAP_EXT_PARAMS));
   if (params == nullptr) return;
   struct List {
-    static uint32_t size(const clap_input_events_t* l) { return l->ctx ? 1 : 0; }
+    static uint32_t size(const clap_input_events_t*) { return 1; }
     static const clap_event_header_t* get(const clap_input_events_t* l, uint32_t) {
       return static_cast<const clap_event_header_t*>(l->ctx);
     }
   };
-  const clap_input_events_t in{event ? const_cast<clap_event_header_t*>(&event->header) : nullptr,
-                               List::size, List::get};
-  params->flush(ui.plugin, &in, ui.record->edits.sink());
+  const clap_input_events_t in{const_cast<clap_event_header_t*>(&event.header), List::size,
+                               List::get};
+  params->flush(ui.plugin, &in, ui.instance->edits().sink());
 }
 
 // A host change of a control port. The plug-in the DSP side runs hears of it in its next run
@@ -147,7 +147,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
   e.note_id = -1;
   e.port_index = e.channel = e.key = -1;
   e.value = ui.table[port].toHost(ui.table[port].constrain(plain));
-  flush(ui, &e);
+  flush(ui, e);
 }
 
 // The host's idle call is the plug-in's main loop: its timers, its deferred work, its flush,
@@ -158,11 +158,10 @@ int idle(LV2UI_Handle handle) {
     ui.gui->set_size(ui.plugin, ui.pendingWidth, ui.pendingHeight);
     ui.pendingWidth = ui.pendingHeight = 0;
   }
-  ui.record->timers.fireDue(ui.plugin);
-  if (ui.record->callbackRequested.exchange(false)) ui.plugin->on_main_thread(ui.plugin);
-  if (ui.own && ui.record->flushRequested.exchange(false)) flush(ui, nullptr);
+  ui.loop.runOnce(ui.instance->inProcess());
+  ui.instance->pump();
   Edit edit;
-  while (ui.record->edits.pop(edit)) {
+  while (ui.instance->edits().pop(edit)) {
     if (edit.param >= kNumParams) continue;
     if (edit.kind == Edit::kValue) {
       const float plain = static_cast<float>(ui.table[edit.param].fromHost(edit.hostValue));
