@@ -68,6 +68,8 @@ void run(LV2_Handle handle, uint32_t frames) {
   Lv2Instance& s = *self(handle);
   if (s.latencyPort) *s.latencyPort = static_cast<float>(s.clap.latency());
   if (!s.clap.active()) return silence(s, 0, frames);
+  // Some hosts run empty blocks (Qtractor does at start): the changes wait for frames to go with.
+  if (frames == 0) return;
 
   s.params.collect();
   if (s.deltaPort && *s.deltaPort != s.deltaSent) {

@@ -79,6 +79,16 @@ TEST_P(Variants, ControlChangesTakeEffectAtTheNextRun) {
   for (std::uint32_t c = 0; c < still.channels(); ++c) EXPECT_NE(a[c], b[c]);
 }
 
+TEST_P(Variants, ControlChangesWaitThroughAnEmptyRun) {
+  TestInstance direct(GetParam(), 512);
+  TestInstance afterEmpty(GetParam(), 512);
+  drive(direct);
+  drive(afterEmpty);
+  afterEmpty.descriptor().run(afterEmpty.handle(), 0);
+  const Signal input = testSignal(direct.channels(), 1024);
+  EXPECT_EQ(direct.process(input, 512), afterEmpty.process(input, 512));
+}
+
 TEST(Lv2Adapter, DeltaPortHoldsTheAudition) {
   TestInstance plain(kStereoUri, 512);
   TestInstance held(kStereoUri, 512);
