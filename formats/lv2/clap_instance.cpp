@@ -49,6 +49,13 @@ bool ClapInstance::create(const char* bundlePath, std::uint32_t channels) {
          info.channel_count == channels;
 }
 
+void ClapInstance::settleParams(const clap_input_events_t& events) {
+  if (!active_ || processing_ || host_->params() == nullptr || host_->params()->flush == nullptr)
+    return;
+  host_->params()->flush(plugin(), &events, edits_.sink());
+  plugin()->reset(plugin());
+}
+
 bool ClapInstance::activate(double sampleRate, std::uint32_t maxFrames) {
   if (active_) return true;
   pump();

@@ -47,6 +47,10 @@ class ClapInstance : private formats::HostEvents {
 
   // Audio thread: at most maxFrames() frames; starts processing first when needed.
   clap_process_status process(const clap_process_t& data);
+  bool processing() const { return processing_; }
+  // Audio thread, active and before processing starts: parameter values the engine starts at
+  // (a flush, then a reset that prepares the engine at the values it now holds).
+  void settleParams(const clap_input_events_t& events);
 
   // Main thread. Tovik's own state bytes.
   bool saveState(std::vector<std::uint8_t>& out) const;

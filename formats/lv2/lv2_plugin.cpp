@@ -72,6 +72,14 @@ void run(LV2_Handle handle, uint32_t frames) {
   if (frames == 0) return;
 
   s.params.collect();
+
+  // Settings a host gives before the first block hold from its first frame, as they do for a
+  // CLAP host that sets them before activation; later changes glide in as automation does.
+  const clap_input_events_t* changes = s.params.events();
+  if (!s.clap.processing() && s.params.size() > 0) {
+    s.clap.settleParams(*changes);
+    changes = &kNoEvents;
+  }
   if (s.deltaPort && *s.deltaPort != s.deltaSent) {
     s.deltaSent = *s.deltaPort;
     setDeltaHeld(s.clap.plugin(), s.deltaSent > 0.5f);
@@ -93,7 +101,7 @@ void run(LV2_Handle handle, uint32_t frames) {
     clap_audio_buffer_t output{out, nullptr, s.channels, 0, 0};
     const clap_process_t process{s.steadyTime, piece,  nullptr,
                                  &input,       &output, 1,
-                                 1,            done == 0 ? s.params.events() : &kNoEvents,
+                                 1,            done == 0 ? changes : &kNoEvents,
                                  s.clap.edits().sink()};
     if (s.clap.process(process) == CLAP_PROCESS_ERROR) silence(s, done, done + piece);
     done += piece;
