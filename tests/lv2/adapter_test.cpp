@@ -184,8 +184,10 @@ TEST_P(Variants, RunAllocatesNothing) {
     t.descriptor().connect_port(t.handle(), audioInputPort(c), const_cast<float*>(input[c].data()));
     t.descriptor().connect_port(t.handle(), audioOutputPort(t.channels(), c), output[c].data());
   }
-  t.descriptor().run(t.handle(), 512);  // the first run starts processing
+  // The first run settles the settings and starts processing: counted too.
+  drive(t);
   const long before = allocationCount();
+  t.descriptor().run(t.handle(), 512);
   for (int i = 0; i < 50; ++i) {
     drive(t);
     t.control[kOutput] = static_cast<float>(-i * 0.1);
