@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# JACK's registry keeps at most eight servers; one that was killed keeps its entry. With no
+# JACK server running, whatever the registry holds is stale.
+if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.* /dev/shm/jack-[0-9]*
+fi
 
 jobs=$(nproc)
 run() {  # run <build-dir> <sanitizer> <target>

@@ -3,6 +3,7 @@ ALSA sequencer stub preloaded, and JACK's own tools to record its master output 
 the transport. Every wait polls a condition and has a bound; everything started here is
 ended here, by process id."""
 import argparse
+import hashlib
 import os
 import select
 import shutil
@@ -84,7 +85,11 @@ class HeadlessQtractor:
         self.dir = Path(workdir)
         self.screen = screen
         self.seq_stub = str(seq_stub)
-        self.jack_name = f"tovik-daw-{os.getpid()}"
+        # JACK keeps at most eight servers in its registry and frees the entry of one that died
+        # without unregistering only when a server of the same name starts: one name per
+        # source tree (the tests that use it run one at a time), not one per process.
+        tree = Path(__file__).resolve().parent.parent.parent
+        self.jack_name = "tovik-test-" + hashlib.sha1(str(tree).encode()).hexdigest()[:8]
         self.procs = []  # (name, Popen), ended in reverse order
         self.qtractor = None
         self.env = None
@@ -174,7 +179,15 @@ class HeadlessQtractor:
         self._spawn("jackd", ["jackd", "-n", self.jack_name, "--no-realtime", "--sync",
                               "--timeout", "5000", "-d", "dummy", "-r", str(RATE),
                               "-p", str(PERIOD)])
-        wait_for("the JACK server", lambda: self._jack_ports() is not None, 20)
+        try:
+            wait_for("the JACK server", lambda: self._jack_ports() is not None, 20)
+        except Failure:
+            log = (self.dir / "jackd.log").read_text(errors="replace")
+            if "Too many servers" in log:
+                raise Failure("JACK's registry of servers is full of servers that died without "
+                              "unregistering: with no jackd running, remove /dev/shm/jack-shm-registry "
+                              "and /dev/shm/jack_sem.* (scripts/test.sh does)") from None
+            raise
 
     # -- JACK queries ---------------------------------------------------------------------
     def _jack_ports(self):
