@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   qtractor jackd2 xdotool  # tests/daw: Tovik in a real DAW, headless
   lv2-dev lilv-utils lv2file jalv sordi serdi  # formats/lv2 and tests/lv2: the LV2 bundle
-  ardour  # tests/ardour: Tovik's VST3 and LV2 in Ardour, headless (ardour7-lua, ardour7-export)
+  ardour  # tests/ardour: Tovik's VST3 and LV2 in Ardour, headless (ardour7-lua)
   libjack-jackd2-dev libasound2-dev  # tovik editor: live audio (with jackd2, in one apt-get)
   dpf-source  # formats/vst3: the VST3 ABI as C headers (its travesty folder only)
   # The Windows x64 build (scripts/win-deps.sh builds its libraries from Debian's sources) and

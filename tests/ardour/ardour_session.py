@@ -7,7 +7,11 @@ its dummy audio backend (no sound card, no X server, no JACK).
 - Ardour's scripting cannot import audio without its editor, so the clip is placed the way a
   session holds it: the WAV in the session's audio folder, its two channels as sources, one
   region on the track's playlist, and the session range around it (place_clip).
-- `ardour7-export` exports the session range from the master bus as 32-bit float WAV.
+- session.lua exports the session range from the master bus as 32-bit float WAV, through
+  Ardour's own exporter and an export preset written into the private configuration.
+  (Debian's `ardour7-export` does the same in one command, but starts exporting the moment
+  the session is loaded: now and then it stalls for good, and once it exported the timeline
+  1016 samples early. After a few engine cycles, as here, neither was seen.)
 - Ardour's headless tools read the plug-in cache and scan nothing new; a VST3 bundle is
   scanned first by Ardour's own out-of-process scanner, as Ardour's GUI would (scan_vst3).
   LV2 needs no scan: Ardour reads the bundles on LV2_PATH as it starts.
@@ -24,30 +28,36 @@ import subprocess
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-TOOLS = ("ardour7-lua", "ardour7-export")
+TOOLS = ("ardour7-lua",)
 ARDOUR_LIBS = "/usr/lib/ardour7"  # Debian's: Ardour's libraries and its VST3 scanner
 SCRIPT = Path(__file__).with_name("session.lua")
 TIMEOUT = 180  # seconds for one Ardour tool run; a plug-in scan happens within it
-# ardour7-export (Ardour 7.3) now and then stalls for good between opening the session and
-# exporting: its main thread waits for the butler thread, which waits on a lock. Seen about
-# once in ten runs, with Ardour's own plug-ins as with ours. An export runs in seconds, so
-# one that has not ended after EXPORT_BOUND is ended and made again.
+# Ardour 7.3's exporter now and then corrupts its own memory: the run then crashes after
+# the export (or, once, before it), about one run in ten to fifteen, with Ardour's own
+# plug-ins as with ours. What an export wrote is checked exactly anyway, but a run that does
+# not end cleanly is made again, up to EXPORT_ATTEMPTS times in all. An export runs in
+# seconds; EXPORT_BOUND ends one that does not.
 EXPORT_BOUND = 60
-EXPORT_ATTEMPTS = 3
+EXPORT_ATTEMPTS = 4
+# The export preset: 32-bit float WAV at the session's rate, no normalising, no dither, as
+# Debian's Ardour ships it (/usr/share/ardour7/export/BWAV 32float Export.format).
+EXPORT_FORMAT = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
+EXPORT_PRESET = "5f0c6e0e-3d4b-4f7a-9c61-7a7d2b8e4a10"
+PRESET_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="{EXPORT_PRESET}" name="float">
+  <ExportFormat id="{EXPORT_FORMAT}"/>
+</ExportPreset>
+"""
 
 
 class Failure(Exception):
     """Ardour did not do what the test needs; the message says what."""
 
 
-class Stalled(Failure):
-    """An Ardour tool ran past its bound and was ended."""
-
-
 class Ardour:
-    """Runs Ardour's tools in workdir with a private home. plugin_paths: folders for
-    VST3_PATH and LV2_PATH (Debian's own LV2 folder stays on LV2_PATH: Ardour's own
-    plug-ins live there)."""
+    """Runs Ardour's tools in workdir with a private home. vst3_path, lv2_path: the folders
+    for VST3_PATH and LV2_PATH (Debian's own LV2 folder stays on LV2_PATH: Ardour's own
+    plug-ins and the LV2 specifications live there)."""
 
     def __init__(self, workdir, vst3_path=(), lv2_path=()):
         self.dir = Path(workdir)
@@ -62,12 +72,15 @@ class Ardour:
                         LV2_PATH=":".join([str(p) for p in lv2_path] + ["/usr/lib/lv2"]))
         self.env.pop("DISPLAY", None)  # headless: nothing of ours may need an X server
         self.log = self.dir / "ardour.log"
-        self.stalls = 0
+        self.failed_exports = []  # what each export attempt that was made again ended with
+        presets = self.config / "ardour7" / "export"
+        presets.mkdir(parents=True)
+        (presets / "float.preset").write_text(PRESET_XML)
 
     def _run(self, args, what, env=None, bound=TIMEOUT):
         """Runs one tool; its output goes to the log (every run, one after another) and is
-        returned. A non-zero exit or a line "error ..." is a Failure; a run past `bound`
-        seconds is ended and is a Stalled failure."""
+        returned. A non-zero exit, a line "error ..." or a run past `bound` seconds (the
+        run is ended) is a Failure."""
         try:
             out = subprocess.run(list(map(str, args)), env=env or self.env, cwd=self.dir,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -79,7 +92,7 @@ class Ardour:
         with open(self.log, "a") as log:
             log.write(f"$ {' '.join(map(str, args))}\n{text}\n[{end}]\n")
         if status is None:
-            raise Stalled(f"{what}: no end after {bound} s (log: {self.log})")
+            raise Failure(f"{what}: no end after {bound} s (log: {self.log})")
         errors = [line[6:] for line in text.splitlines() if line.startswith("error ")]
         if status != 0 or errors:
             raise Failure(f"{what}: {'; '.join(errors) or f'exit status {status}'}"
@@ -108,19 +121,25 @@ class Ardour:
         return self._lua(["reopen", session, session.name], f"reopening {session.name}")
 
     def export(self, session, out):
-        """The session range from the master bus as float WAV (no normalising, no dither).
-        Counts the stalled attempts in self.stalls."""
+        """The session range from the master bus as float WAV into `out`."""
+        folder = self.dir / "export"
         for attempt in range(1, EXPORT_ATTEMPTS + 1):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir()
             try:
-                self._run(["ardour7-export", "-b", "float", "-o", out, session, session.name],
-                          f"exporting {session.name}", bound=EXPORT_BOUND)
+                text = self._run(["ardour7-lua", SCRIPT, "export", session, session.name,
+                                  folder, EXPORT_PRESET], f"exporting {session.name}",
+                                 bound=EXPORT_BOUND)
+                files = list(folder.glob("*.wav"))
+                if "exported" not in text.splitlines() or len(files) != 1:
+                    raise Failure(f"exporting {session.name}: {len(files)} WAV files in "
+                                  f"{folder} (log: {self.log})")
                 break
-            except Stalled:
+            except Failure as e:
                 if attempt == EXPORT_ATTEMPTS:
                     raise
-                self.stalls += 1
-        if not Path(out).is_file():
-            raise Failure(f"ardour7-export wrote no {out} (log: {self.log})")
+                self.failed_exports.append(str(e))
+        shutil.move(files[0], out)
 
     def scan_log(self):
         """Ardour's plug-in scan log: (type, path, result, text) per scanned plug-in.
@@ -166,51 +185,57 @@ def place_clip(session, clip, frames, position, end, superclock, rate):
     folder = Path(session) / "interchange" / Path(session).name / "audiofiles"
     shutil.copyfile(clip, folder / Path(clip).name)
 
-    # New ids above every id in the file; Ardour continues from id-counter.
-    next_id = int(root.get("id-counter"))
-    ids = range(next_id, next_id + 3)
-    root.set("id-counter", str(next_id + 3))
+    # New ids above every id in the file (two sources, the region, the range); Ardour
+    # continues from id-counter.
+    first = int(root.get("id-counter"))
+    ids = [str(i) for i in range(first, first + 4)]
+    root.set("id-counter", str(first + 4))
 
     sources = root.find("Sources")
     for channel in (0, 1):
         ET.SubElement(sources, "Source", {
-            "name": Path(clip).name, "type": "audio", "flags": "", "id": str(ids[channel]),
+            "name": Path(clip).name, "type": "audio", "flags": "", "id": ids[channel],
             "channel": str(channel), "origin": "", "captured-for": ""})
     playlist = root.find("Playlists/Playlist")
-    region = ET.SubElement(playlist, "Region", {
-        "name": "clip", "id": str(ids[2]), "type": "audio", "channels": "2",
+    ET.SubElement(playlist, "Region", {
+        "name": "clip", "id": ids[2], "type": "audio", "channels": "2",
         "position": when(position), "length": f"{when(frames)}@{when(position)}",
         "start": "a0", "sync-position": "a0", "ancestral-start": "a0",
         "ancestral-length": "a0@a0",
         "stretch": "1", "shift": "1", "scale-amplitude": "1", "envelope-active": "0",
         "fade-in-active": "0", "fade-out-active": "0", "opaque": "1", "muted": "0",
         "whole-file": "0", "layering-index": "0",
-        "source-0": str(ids[0]), "master-source-0": str(ids[0]),
-        "source-1": str(ids[1]), "master-source-1": str(ids[1])})
-    region.tail = "\n"
+        "source-0": ids[0], "master-source-0": ids[0],
+        "source-1": ids[1], "master-source-1": ids[1]})
     locations = root.find("Locations")
     ET.SubElement(locations, "Location", {
-        "id": str(next_id + 3), "name": "session", "start": "a0", "end": when(end),
+        "id": ids[3], "name": "session", "start": "a0", "end": when(end),
         "flags": "IsSessionRange", "locked": "0", "timestamp": "0", "cue": "0"})
-    root.set("id-counter", str(next_id + 4))
     tree.write(path, encoding="UTF-8", xml_declaration=True)
+
+
+def plugin_processor(session):
+    """The plug-in's element in the saved session file (its unique-id is what a project
+    finds the plug-in by)."""
+    path = Path(session) / f"{Path(session).name}.ardour"
+    for proc in ET.parse(path).getroot().iter("Processor"):
+        if proc.get("type") in ("vst3", "lv2"):
+            return proc
+    raise Failure(f"no VST3 or LV2 plug-in in {path}")
 
 
 def plugin_state(session):
     """The plug-in's own state bytes as Ardour saved them in the session: for a VST3, the
     component's chunk inside Ardour's preset-format blob; for an LV2, the base64 value in the
     state folder Ardour wrote for it."""
-    path = Path(session) / f"{Path(session).name}.ardour"
-    for proc in ET.parse(path).getroot().iter("Processor"):
-        if proc.get("type") == "vst3":
-            return vst3_component_state(base64.b64decode(proc.findtext("vst3/chunk", "")))
-        if proc.get("type") == "lv2":
-            folder = Path(session) / "plugins" / proc.get("id") / proc.find("lv2").get("state-dir")
-            found = LV2_STATE.search((folder / "state.ttl").read_text())
-            if found:
-                return base64.b64decode(found.group(1))
-            raise Failure(f"no plug-in state in {folder / 'state.ttl'}")
-    raise Failure(f"no VST3 or LV2 plug-in in {path}")
+    proc = plugin_processor(session)
+    if proc.get("type") == "vst3":
+        return vst3_component_state(base64.b64decode(proc.findtext("vst3/chunk", "")))
+    folder = Path(session) / "plugins" / proc.get("id") / proc.find("lv2").get("state-dir")
+    found = LV2_STATE.search((folder / "state.ttl").read_text())
+    if not found:
+        raise Failure(f"no plug-in state in {folder / 'state.ttl'}")
+    return base64.b64decode(found.group(1))
 
 
 # A base64 property in an LV2 state file (Turtle): <key> """data"""^^xsd:base64Binary

@@ -6,7 +6,7 @@ Checked, for the format given:
   about it (the scan log's entries for Tovik are printed either way);
 - a session with Tovik on a stereo track at a driven setting reads back the values set, and
   Ardour knows Tovik's 24 samples of latency;
-- the session range exported by ardour7-export (32-bit float) equals `tovik render` of the
+- the session range exported by Ardour (32-bit float) equals `tovik render` of the
   same clip at the same setting sample for sample: Ardour compensates the latency;
 - the state Ardour saves is Tovik's own, byte for byte the state the CLAP plug-in saves;
 - reopened and saved again, the session holds the same parameter values and the same plug-in
@@ -28,7 +28,8 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "daw"))
 import audio  # noqa: E402  (the DAW tests' clip and WAV reader)
-from ardour_session import TOOLS, Ardour, Failure, place_clip, plugin_state  # noqa: E402
+from ardour_session import (TOOLS, Ardour, Failure, place_clip, plugin_processor,  # noqa: E402
+                            plugin_state)
 
 RATE = 48000
 LATENCY = 24
@@ -48,14 +49,16 @@ RENDER_SET = ["drive=12", "warmth=62.5", "bite=37.5", "quality=High"]
 class Format:
     plugin_type: str  # Ardour's name for the format
     plugin_id: str  # what Ardour finds the plug-in by: its name, or its URI
+    stored_id: str  # what a session stores: the fixed class ID or URI (projects keep it)
     path_arg: str  # the Ardour keyword argument that takes the bundle's folder
     settings: dict  # control label -> value
 
 
 FORMATS = {
-    "vst3": Format("VST3", "Tovik", "vst3_path",
+    "vst3": Format("VST3", "Tovik", "C384CAFFE6760CCD6B76584B9C700987", "vst3_path",
                    {"Drive": 0.5, "Warmth": 0.625, "Bite": 0.375, "Quality": 1}),
-    "lv2": Format("LV2", "urn:org.velmora:tovik:stereo", "lv2_path",
+    "lv2": Format("LV2", "urn:org.velmora:tovik:stereo", "urn:org.velmora:tovik:stereo",
+                  "lv2_path",
                   {"Drive": 12, "Warmth": 62.5, "Bite": 37.5, "Quality": 1}),
 }
 
@@ -144,6 +147,9 @@ def run(args, workdir):
 
     place_clip(session, workdir / "clip.wav", len(clip), LEAD, len(timeline),
                made.superclock, RATE)
+    stored = plugin_processor(session).get("unique-id")
+    if stored != fmt.stored_id:
+        raise Failure(f"the session stores Tovik as {stored}, not {fmt.stored_id}")
     state = plugin_state(session)
     if state != clap_state:
         raise Failure(f"Ardour saved Tovik's state as {state.hex()}, the CLAP plug-in saves "
@@ -165,8 +171,8 @@ def run(args, workdir):
                       f"{np.max(np.abs(first - second)):.3g}")
     print(f"state: Tovik's {len(state)} bytes, as the CLAP plug-in saves them; "
           "reopened: same parameters, same state, same export")
-    if ardour.stalls:
-        print(f"ardour7-export stalled {ardour.stalls} time(s) and was run again")
+    for failure in ardour.failed_exports:
+        print(f"an export run was made again after: {failure}")
 
 
 def main():

@@ -6,8 +6,11 @@
 --     (the clip must play unchanged); saved.
 --   session.lua reopen DIR NAME
 --     loads the session and saves it again, as a user who opens and saves a project.
+--   session.lua export DIR NAME FOLDER PRESET
+--     loads the session and exports its range from the master bus into FOLDER with the
+--     export preset PRESET (its id); prints "exported" when done.
 --
--- Both print what Ardour holds, one fact a line, for the harness to read:
+-- create and reopen print what Ardour holds, one fact a line, for the harness to read:
 --   superclock N         Ardour's time unit per second (positions in the session file)
 --   plugin NAME          the plug-in on the track
 --   param LABEL=VALUE    each of its control inputs, as Ardour reads them back
@@ -105,6 +108,29 @@ elseif command == "reopen" then
   if not session then fail("Ardour did not load the session " .. name .. " in " .. dir) end
   save(session)
   report(the_plugin(session))
+elseif command == "export" then
+  session = load_session(dir, name)
+  if not session then fail("Ardour did not load the session " .. name .. " in " .. dir) end
+  -- The export aligns the output by the latencies Ardour has found by then: let the engine
+  -- run a few cycles after loading first, as a user's export never starts sooner.
+  if not ARDOUR.LuaAPI.wait_for_process_callback(4, 5000) then
+    fail("the audio engine does not run")
+  end
+  local export = session:simple_export()
+  export:set_folder(arg[4])
+  if not export:set_preset(arg[5]) then fail("Ardour has no export preset " .. arg[5]) end
+  if not export:run_export() then fail("the export failed") end
+  -- run_export returns when the last block is written; the engine thread still takes down
+  -- the export's graph: let it finish, then stop the engine and leave at once, without
+  -- taking down the exporter (where Ardour 7.3 most often trips over its own memory) or
+  -- the session (nothing to save).
+  if not ARDOUR.LuaAPI.wait_for_process_callback(4, 5000) then
+    fail("the audio engine does not run")
+  end
+  AudioEngine:stop(false)
+  print("exported")
+  io.stdout:flush()
+  os.exit(0)
 else
   fail("unknown command " .. command)
 end
