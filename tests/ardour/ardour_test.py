@@ -7,7 +7,8 @@ Checked, for the format given:
 - a session with Tovik on a stereo track at a driven setting reads back the values set, and
   Ardour knows Tovik's 24 samples of latency;
 - the session range exported by Ardour (32-bit float) equals `tovik render` of the
-  same clip at the same setting sample for sample: Ardour compensates the latency;
+  same clip at the same setting sample for sample, to the last bit: Ardour compensates the
+  latency;
 - the state Ardour saves is Tovik's own, byte for byte the state the CLAP plug-in saves;
 - reopened and saved again, the session holds the same parameter values and the same plug-in
   state, and exports the same audio bit for bit.
@@ -36,8 +37,12 @@ LATENCY = 24
 LEAD = RATE // 2  # silence before the clip: the plug-in settles on it, as in `tovik render`
 TRAIL = RATE // 4  # after the clip's tail: the latency-compensated end is in the export
 # The export is 32-bit float and every Ardour stage after Tovik is at unity gain: the export
-# carries Tovik's own output, so it must equal `tovik render` exactly (the figure is printed).
-TOLERANCE = 0.0
+# carries Tovik's own output, so it must equal `tovik render` to the last bit of a 32-bit
+# float (the figures are printed). One step, not zero: settings reach a VST3 processor in
+# its first block, where the CLAP plug-in has them before activation, and the engine's
+# 64-bit paths then differ by about 1e-16, which a 32-bit sample now and then rounds the
+# other way.
+TOLERANCE_STEPS = 1
 # The driven setting in `tovik render`'s words, and as each format's controls take it: VST3
 # parameters are normalised (0..1, as Tovik's own), LV2 control ports are in plain units.
 # Ardour holds control values as 32-bit floats: these values are exact in both forms, so
@@ -80,18 +85,21 @@ def reference(tovik, plugin, signal, workdir):
 
 
 def compare(name, got, expected):
-    """The largest difference between an export and what it should be; a Failure past
-    TOLERANCE, naming the offset where the expected signal sits if it is shifted."""
+    """How far an export is from what it should be, in 32-bit float steps of the expected
+    sample; a Failure past TOLERANCE_STEPS, naming the offset where the expected signal sits
+    if it is shifted."""
     if got.shape != expected.shape:
         raise Failure(f"{name}: {got.shape[0]} frames of {got.shape[1]} channels, "
                       f"expected {expected.shape[0]} of {expected.shape[1]}")
-    diff = float(np.max(np.abs(got - expected)))
-    print(f"{name}: largest difference from `tovik render` {diff:.3g} "
-          f"({20 * np.log10(max(diff, 1e-30)):.1f} dBFS)")
-    if diff > TOLERANCE:
+    diff = np.abs(got - expected)
+    steps = diff / np.spacing(np.abs(expected).astype(np.float32)).astype(np.float64)
+    print(f"{name}: largest difference from `tovik render` {diff.max():.3g} "
+          f"({20 * np.log10(max(diff.max(), 1e-30)):.1f} dBFS), at most {steps.max():g} "
+          f"32-bit float step(s), {np.count_nonzero(diff)} of {diff.size} samples not equal")
+    if steps.max() > TOLERANCE_STEPS:
         at = audio.find(expected[LEAD - 256:LEAD + 4096], got, LEAD - 256, 256)
         where = "not found" if at is None else f"found {at - (LEAD - 256)} samples late"
-        raise Failure(f"{name} differs from `tovik render` by {diff:.3g} "
+        raise Failure(f"{name} differs from `tovik render` by {diff.max():.3g} "
                       f"(the driven clip: {where})")
 
 
