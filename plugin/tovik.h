@@ -9,6 +9,7 @@
 #include "dsp/processing_frame.h"
 #include "framework/framework_config.h"
 #include "framework/editor_binding.h"
+#include "plugin/live_audio_extension.h"
 
 namespace tovik {
 
@@ -59,11 +60,15 @@ class alignas(64) Tovik : public EditorBinding {
 
   // getDiagnostics of the diagnostics extension; context is the instance.
   static void readDiagnostics(void* context, SpectrumDiagnosticsSnapshot* out);
+  // setLiveAudio of the live-audio extension; context is the instance.
+  static void setLiveAudio(void* context, bool live);
 
   FrameState frame_;
   AnalysisPipeline analysis_;
   RingCapture capture_{analysis_.ring};  // the capture step passed to every frame call
   SpectrumDiagnosticsExtension diagnosticsExtension_{this, &Tovik::readDiagnostics};
+  bool liveAudio_ = true;  // false: no audio will reach this instance (its editor says so)
+  LiveAudioExtension liveAudioExtension_{this, &Tovik::setLiveAudio};
 };
 
 }  // namespace tovik

@@ -36,6 +36,7 @@ void Tovik::installEditor() {
     links.onDeltaHold = [this](bool held) {
       frame_.deltaHeld.store(held, std::memory_order_relaxed);
     };
+    links.liveAudio = liveAudio_;
     tovik_ui::LayoutEditor(g, links);
   });
 }

@@ -115,11 +115,11 @@ void LayoutEditor(IGraphics& g, const EditorLinks& links) {
   meter->SetIgnoreMouse(true);
   g.AttachControl(std::move(meter), kMeterTag, "");
 
-  g.AttachControl(std::make_unique<Spectrum>(plateImage, kSpectrumRect, *links.analyzer,
-                                             *links.diagnostics,
-                                             OrNothing(links.onEnableChanged),
-                                             OrNothing(links.onDifferenceChanged)),
-                  kSpectrumTag, "");
+  auto spectrum = std::make_unique<Spectrum>(plateImage, kSpectrumRect, *links.analyzer,
+                                             *links.diagnostics, OrNothing(links.onEnableChanged),
+                                             OrNothing(links.onDifferenceChanged));
+  spectrum->SetLiveAudio(links.liveAudio);
+  g.AttachControl(std::move(spectrum), kSpectrumTag, "");
 
   AttachKnobs(g, knobFaceImage, kMainKnobs, 3);
   for (const SliderPlacement& s : kSliders) {

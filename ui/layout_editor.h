@@ -19,6 +19,7 @@ struct EditorLinks {
   std::function<void(bool)> onEnableChanged;      // spectrum ON/OFF
   std::function<void(bool)> onDifferenceChanged;  // spectrum DELTA (difference view)
   std::function<void(bool)> onDeltaHold;          // DELTA audition: stores into deltaHeld
+  bool liveAudio = true;  // false: no audio reaches the instance in this host
 };
 
 // Called once per opened editor window, on the main thread.

@@ -121,6 +121,8 @@ void Spectrum::Draw(IGraphics& g) {
 
   if (!enabledShown_) {
     DrawShadowText(g, "SPECTRUM DISABLED", boxes.plot, 15.f, kColMuted, kAlignCentre);
+  } else if (!liveAudio_) {
+    DrawShadowText(g, kNoLiveAudioText, boxes.plot, 15.f, kColMuted, kAlignCentre);
   } else if (analyzer_.ready) {
     if (!differenceShown_) DrawCurve(g, axes, analyzer_.inputDb, kColInputCurve);
     DrawCurve(g, axes, analyzer_.outputDb, kColAmber);

@@ -25,6 +25,7 @@ using tovik::gui::IRECT;
 inline constexpr const char* kSpectrumTooltip =
     "Show the spectrum of the output minus the aligned input. Does not change monitoring.";
 inline constexpr const char* kSpectrumEnableTooltip = "Enable spectrum display.";
+inline constexpr const char* kNoLiveAudioText = "SPECTRUM UNAVAILABLE IN THIS HOST";
 
 inline constexpr IColor kColSpectrumBack{220, 8, 9, 9};
 inline constexpr IColor kColLevelGrid{255, 45, 45, 42};
@@ -66,6 +67,10 @@ class Spectrum : public tovik::gui::IControl {
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void Draw(IGraphics& g) override;
 
+  // False where the host lets no audio reach this editor's instance: the plot says so instead
+  // of waiting for audio that never comes.
+  void SetLiveAudio(bool live) { liveAudio_ = live; }
+
   bool EnabledShown() const { return enabledShown_; }
   bool DifferenceShown() const { return differenceShown_; }
 
@@ -80,6 +85,7 @@ class Spectrum : public tovik::gui::IControl {
   std::function<void(bool)> onDifferenceChanged_;
   bool enabledShown_ = true;
   bool differenceShown_ = false;
+  bool liveAudio_ = true;
   // A curve's points, bins 1..2048 at most.
   std::array<float, 2048> curveX_{};
   std::array<float, 2048> curveY_{};

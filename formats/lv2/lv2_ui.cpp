@@ -1,6 +1,7 @@
 // The LV2 UI (ui:X11UI): Tovik's own CLAP editor, embedded in the host's window. With
 // instance-access it is the editor of the very plug-in the DSP side runs; without, of a plug-in
-// of its own that never processes, kept in step with the host's ports.
+// of its own that never processes, kept in step with the host's ports, whose editor says in its
+// plot that no spectrum comes in this host.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "formats/lv2/lv2_instance.h"
 #include "formats/lv2/port_layout.h"
 #include "formats/lv2/ui_window.h"
+#include "plugin/live_audio_extension.h"
 #include "plugin/param_table.h"
 
 namespace tovik::lv2 {
@@ -86,6 +88,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
       return nullptr;
     }
     ui->instance = ui->own.get();
+    const auto* live = static_cast<const LiveAudioExtension*>(
+        ui->own->plugin()->get_extension(ui->own->plugin(), kLiveAudioExtensionId));
+    if (live) live->setLiveAudio(live->context, false);
   }
   ui->plugin = ui->instance->plugin();
   Edit stale;

@@ -51,6 +51,7 @@ EditorLinks InstanceSide::Links() {
     deltaHeld = held;
     holdCalls.push_back(held);
   };
+  links.liveAudio = liveAudio;
   return links;
 }
 

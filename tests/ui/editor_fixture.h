@@ -51,6 +51,7 @@ struct InstanceSide {
   std::vector<bool> holdCalls;
   bool spectrumEnabled = true;
   bool differenceView = false;
+  bool liveAudio = true;  // handed to the next editor opened
 };
 
 // Plays audio into the analyser as the capture step would: `frames` stereo frames of a

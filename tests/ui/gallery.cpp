@@ -95,6 +95,15 @@ void Disabled(Editor& e) {
   e.Release(kSpectrumOnOffX, kSpectrumOnOffY);
 }
 
+// An editor on an instance no audio reaches (an LV2 host without instance-access), DRIVE set
+// from the host.
+void NoLiveAudio(Editor& e) {
+  e.instance.liveAudio = false;
+  e.Close();
+  e.Open(1.f);
+  e.SetParam(tovik::kDrive, 12.0);
+}
+
 void EntryOpen(Editor& e) {
   e.SetParam(tovik::kDrive, 6.0);
   Playing(e);
@@ -128,6 +137,8 @@ const std::vector<GalleryScene>& GalleryScenes() {
       {"spectrum-difference", "The spectrum's difference view", 1.0f, Difference},
       {"spectrum-overrange", "An input above +12 dBFS: OVERRANGE", 1.0f, Overrange},
       {"spectrum-disabled", "The spectrum switched off", 1.0f, Disabled},
+      {"no-live-audio", "A host that lets no audio reach the editor (LV2 without instance-access)",
+       1.0f, NoLiveAudio},
       {"entry-open", "Typing a value for DRIVE", 1.0f, EntryOpen},
       {"tooltip", "A tooltip after resting on QUALITY", 1.0f, Tooltip},
   };

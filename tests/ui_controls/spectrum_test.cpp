@@ -203,7 +203,7 @@ TEST(SpectrumDraw, LevelGridFromTopToBottomEdge) {
 }
 
 TEST(SpectrumDraw, StatusAndLegendByState) {
-  enum Setup { Waiting, Unavailable, ReadyOverrange, Disabled, Difference };
+  enum Setup { Waiting, Unavailable, ReadyOverrange, Disabled, Difference, NoLive, NoLiveOff };
   struct Case {
     const char* name;
     Setup setup;
@@ -218,11 +218,17 @@ TEST(SpectrumDraw, StatusAndLegendByState) {
       {"switched off", Disabled, {"SPECTRUM DISABLED", "OFF", "INPUT", "OUTPUT"},
        {"ON", "WAITING FOR AUDIO"}, 0, 0},
       {"difference", Difference, {"DIFFERENCE"}, {"INPUT", "OUTPUT"}, 0, 1705},
+      {"no live audio", NoLive, {tovik_ui::kNoLiveAudioText, "INPUT", "OUTPUT", "ON"},
+       {"WAITING FOR AUDIO", "ANALYSIS UNAVAILABLE"}, 0, 0},
+      {"no live audio, switched off", NoLiveOff, {"SPECTRUM DISABLED", "OFF"},
+       {tovik_ui::kNoLiveAudioText}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SpectrumRig rig;
     if (c.setup == Unavailable) rig.analyzer->unavailable = true;
+    if (c.setup == NoLive || c.setup == NoLiveOff) rig.view->SetLiveAudio(false);
+    if (c.setup == NoLiveOff) rig.Press(100, 230), rig.Release();
     if (c.setup == ReadyOverrange || c.setup == Difference) rig.Ready(48000);
     if (c.setup == ReadyOverrange) rig.analyzer->overrange = true;
     if (c.setup == Disabled) rig.Press(100, 230), rig.Release();
