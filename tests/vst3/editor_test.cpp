@@ -22,12 +22,17 @@ namespace {
 const auto* const kXServer = testing::AddGlobalTestEnvironment(new test::PrivateXServerEnvironment);
 constexpr double kDriveX = 700, kDriveY = 470;  // editor units (1400 x 700)
 
+const Module& module() {
+  static const Module m(TOVIK_VST3_BUNDLE);
+  return m;
+}
+
 class Vst3Editor : public testing::Test {
  protected:
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
-    plugin_ = std::make_unique<Plugin>(module_);
+    plugin_ = std::make_unique<Plugin>(module());
     ASSERT_EQ(plugin_->start(48000, 256, 2), V3_OK);
     frame_ = new HostFrame(display_);
     changes_ = new ParamChanges();
@@ -105,7 +110,6 @@ class Vst3Editor : public testing::Test {
     return false;
   }
 
-  Module module_{TOVIK_VST3_BUNDLE};
   Display* display_ = nullptr;
   std::unique_ptr<Plugin> plugin_;
   HostFrame* frame_ = nullptr;

@@ -41,7 +41,8 @@ Module::~Module() {
   auto* leave = reinterpret_cast<bool (*)()>(host::sharedLibrarySymbol(library_, "ModuleExit"));
 #endif
   if (leave) leave();
-  host::closeSharedLibrary(library_);
+  // The library stays mapped, as hosts keep it: the X and font libraries it brought in keep
+  // state (and LeakSanitizer's roots) that an unmapped module would leave dangling.
 }
 
 namespace {
