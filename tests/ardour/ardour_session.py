@@ -31,6 +31,7 @@ from pathlib import Path
 TOOLS = ("ardour7-lua",)
 ARDOUR_LIBS = "/usr/lib/ardour7"  # Debian's: Ardour's libraries and its VST3 scanner
 SCRIPT = Path(__file__).with_name("session.lua")
+REACTIVATE_SCRIPT = Path(__file__).with_name("reactivate.lua")
 TIMEOUT = 180  # seconds for one Ardour tool run; a plug-in scan happens within it
 # Ardour 7.3's exporter now and then corrupts its own memory: the run then crashes after
 # the export (or, once, before it), about one run in ten to fifteen, with Ardour's own
@@ -119,6 +120,23 @@ class Ardour:
     def reopen(self, session):
         """Loads the session, saves it again, returns what Ardour reads back."""
         return self._lua(["reopen", session, session.name], f"reopening {session.name}")
+
+    def roll_reactivating(self, session, at, end):
+        """Rolls the session in real time from its start, a new track "rec" recording the
+        plug-in track's output, and deactivates and re-activates the plug-in once the
+        transport has passed sample `at` (reactivate.lua); stops past `end`. Returns
+        {"before", "after", "cycle"}: the transport's sample before the deactivation and after
+        the activation, and the engine's block size; the take is in the session's audio folder."""
+        text = self._run(["ardour7-lua", REACTIVATE_SCRIPT, session, session.name, at, end],
+                         f"rolling {session.name}")
+        facts = {}
+        for line in text.splitlines():
+            key, _, value = line.partition(" ")
+            if key in ("before", "after", "cycle"):
+                facts[key] = int(value)
+        if len(facts) != 3:
+            raise Failure(f"Ardour's script ended without its report:\n{text[-2000:]}")
+        return facts
 
     def export(self, session, out):
         """The session range from the master bus as float WAV into `out`."""

@@ -68,15 +68,15 @@ FORMATS = {
 }
 
 
-def reference(tovik, plugin, signal, workdir):
-    """`tovik render` of the whole timeline at the driven setting, 32-bit float, and the
-    plug-in's state at that setting."""
-    src, dst, state = (workdir / name for name in ("reference-in.wav", "reference.wav",
-                                                    "reference.state"))
+def reference(tovik, plugin, signal, workdir, settings=RENDER_SET, name="reference",
+              options=()):
+    """`tovik render` of `signal` (the whole timeline) at the driven setting, 32-bit float,
+    and the plug-in's state at that setting; options go to `tovik render` as they are."""
+    src, dst, state = (workdir / f"{name}{end}" for end in ("-in.wav", ".wav", ".state"))
     audio.write_wav(src, RATE, signal)
     args = [tovik, "render", src, dst, "--plugin", plugin, "--format", "f32",
-            "--save-state", state]
-    for setting in RENDER_SET:
+            "--save-state", state, *options]
+    for setting in settings:
         args += ["--set", setting]
     out = subprocess.run(list(map(str, args)), capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
@@ -183,8 +183,10 @@ def run(args, workdir):
         print(f"an export run was made again after: {failure}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(test=None, doc=__doc__, name="ardour"):
+    """Runs `test` (this file's run) on the arguments; the other Ardour tests' main too
+    (doc: their description, name: their work folder's)."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--format", required=True, choices=sorted(FORMATS))
     parser.add_argument("--bundle", required=True, help="Tovik.vst3 or Tovik.lv2")
     parser.add_argument("--tovik", required=True, help="the tovik command")
@@ -197,9 +199,9 @@ def main():
         print(f"not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
         return 1 if os.environ.get("CI") else 77
 
-    workdir = Path(tempfile.mkdtemp(prefix=f"tovik-ardour-{args.format}-"))
+    workdir = Path(tempfile.mkdtemp(prefix=f"tovik-{name}-{args.format}-"))
     try:
-        run(args, workdir)
+        (test or run)(args, workdir)
     except Failure as e:
         print(f"FAILED: {e}\n(files kept in {workdir})")
         return 1
