@@ -84,6 +84,12 @@ def reference(tovik, plugin, signal, workdir, settings=RENDER_SET, name="referen
     return audio.read_wav(dst)[1], state.read_bytes()
 
 
+def float_steps(got, expected):
+    """|got - expected|, and the same in 32-bit float steps of each expected sample."""
+    diff = np.abs(got - expected)
+    return diff, diff / np.spacing(np.abs(expected).astype(np.float32)).astype(np.float64)
+
+
 def compare(name, got, expected):
     """How far an export is from what it should be, in 32-bit float steps of the expected
     sample; a Failure past TOLERANCE_STEPS, naming the offset where the expected signal sits
@@ -91,8 +97,7 @@ def compare(name, got, expected):
     if got.shape != expected.shape:
         raise Failure(f"{name}: {got.shape[0]} frames of {got.shape[1]} channels, "
                       f"expected {expected.shape[0]} of {expected.shape[1]}")
-    diff = np.abs(got - expected)
-    steps = diff / np.spacing(np.abs(expected).astype(np.float32)).astype(np.float64)
+    diff, steps = float_steps(got, expected)
     print(f"{name}: largest difference from `tovik render` {diff.max():.3g} "
           f"({20 * np.log10(max(diff.max(), 1e-30)):.1f} dBFS), at most {steps.max():g} "
           f"32-bit float step(s), {np.count_nonzero(diff)} of {diff.size} samples not equal")

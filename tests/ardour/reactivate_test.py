@@ -26,7 +26,8 @@ from pathlib import Path
 
 import numpy as np
 
-from ardour_test import FORMATS, LATENCY, RATE, RENDER_SET, audio, main, reference
+from ardour_test import (FORMATS, LATENCY, RATE, RENDER_SET, TOLERANCE_STEPS, audio,
+                         float_steps, main, reference)
 from ardour_session import Ardour, Failure, place_clip
 
 LEAD = RATE // 2  # silence before the clip, as in the export test
@@ -40,9 +41,11 @@ CHECKED = RATE // 2
 OUTPUT = {"render": "output=-15", "vst3": 0.25, "lv2": -15}
 # The recording is 32-bit float, the track's fader and panner are at unity and the recording
 # track takes the plug-in track's output as it is: the recording carries Tovik's own output,
-# and the same plug-in code on the same input samples at the same setting gives the same
-# samples. So the match is exact (the figures are printed).
-TOLERANCE = 0.0
+# the same plug-in code on the same input samples at the same setting. So it must equal
+# `tovik render` to the last bit of a 32-bit float, as the export does in ardour_test.py (one
+# step: a VST3 processor gets its settings in its first block, the CLAP plug-in before
+# activation, and 64-bit paths that differ by about 1e-16 now and then round a 32-bit sample
+# the other way). The figures are printed.
 
 
 def recorded_take(session, track):
@@ -60,8 +63,10 @@ def recorded_take(session, track):
     return np.stack(channels, axis=1)
 
 
-def largest(a, b):
-    return float(np.max(np.abs(a - b))) if len(a) else 0.0
+def largest(got, expected):
+    """The largest difference, and the largest in 32-bit float steps of `expected`."""
+    diff, steps = float_steps(got, expected)
+    return float(diff.max(initial=0.0)), float(steps.max(initial=0.0))
 
 
 def run(args, workdir):
@@ -98,10 +103,10 @@ def run(args, workdir):
     at = audio.find(head, recording, LEAD, 4 * cycle)
     shift = (at if at is not None else LEAD) - LEAD
     played = recording[LEAD + shift:before + shift]
-    diff = largest(played, whole[LEAD:before])
+    diff, steps = largest(played, whole[LEAD:before])
     print(f"before the deactivation: recording {shift} samples late, largest difference "
-          f"from `tovik render` {diff:.3g}")
-    if at is None or diff > TOLERANCE:
+          f"from `tovik render` {diff:.3g} ({steps:g} 32-bit float steps)")
+    if at is None or steps > TOLERANCE_STEPS:
         raise Failure(f"before the deactivation the recording is not `tovik render` "
                       f"(largest difference {diff:.3g})")
 
@@ -125,16 +130,16 @@ def run(args, workdir):
     fresh = reference(args.tovik, args.plugin, timeline[first:], workdir, settings,
                       "fresh", ["--no-preroll"])[0][:CHECKED]
     got = recording[first + shift:first + shift + CHECKED]
-    diff = largest(got, fresh)
+    diff, steps = largest(got, fresh)
     refill = recording[restart + shift:first + shift]
     print(f"re-activated: first input at timeline sample {first} "
           f"({(first - LEAD) / RATE:.3f} s into the clip); the refill peaks at "
           f"{audio.peak_db(refill):.1f} dBFS; then largest difference from a fresh "
-          f"`tovik render --no-preroll` {diff:.3g} over {CHECKED} samples "
-          f"(a plug-in that had not restarted would differ by "
-          f"{largest(whole[first:first + CHECKED], fresh):.3g})")
-    if diff > TOLERANCE:
-        off = np.nonzero(np.max(np.abs(got - fresh), axis=1) > TOLERANCE)[0]
+          f"`tovik render --no-preroll` {diff:.3g} ({steps:g} 32-bit float steps) over "
+          f"{CHECKED} samples (a plug-in that had not restarted would differ by "
+          f"{largest(whole[first:first + CHECKED], fresh)[0]:.3g})")
+    if steps > TOLERANCE_STEPS:
+        off = np.nonzero(np.max(float_steps(got, fresh)[1], axis=1) > TOLERANCE_STEPS)[0]
         raise Failure(f"after the re-activation Tovik's output is not a fresh render's: "
                       f"largest difference {diff:.3g} ({audio.peak_db(np.array([diff])):.1f} "
                       f"dB), from {off[0]} samples after its first input")
