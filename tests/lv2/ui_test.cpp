@@ -1,7 +1,8 @@
 // Tovik.lv2's UI created through its descriptor in a window of ours on a private X server, run
 // by idle calls as a host runs it, and looked at: with instance-access it is the editor of the
 // DSP side's plug-in, waiting for its audio; without, the editor of a plug-in of its own, which
-// follows the host's ports and says in its plot that no spectrum comes in this host.
+// follows the host's ports, writes a drag to them and says in its plot that no spectrum comes in
+// this host.
 // gtest before Xlib: X11's None and Bool macros break gtest's names.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -20,6 +23,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace tovik::lv2::test {
 namespace {
@@ -96,11 +100,29 @@ class HostUi {
     return out;
   }
 
-  int writes = 0;
+  // A left-button drag with the server's own pointer, in screen pixels (the parent window sits
+  // at the origin), with idle calls between the steps.
+  void drag(int x, int y, int dy) {
+    const int screen = DefaultScreen(display_);
+    XTestFakeMotionEvent(display_, screen, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    for (int i = 1; i <= 8; ++i) {
+      XTestFakeMotionEvent(display_, screen, x, y + dy * i / 8, CurrentTime);
+      XSync(display_, False);
+      idleUntil([] { return false; }, 0.02);
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  std::vector<std::pair<std::uint32_t, float>> writes;  // port, value
 
  private:
-  static void write(LV2UI_Controller controller, uint32_t, uint32_t, uint32_t, const void*) {
-    ++static_cast<HostUi*>(controller)->writes;
+  static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
+                    const void* buffer) {
+    if (format == 0 && size == sizeof(float))
+      static_cast<HostUi*>(controller)->writes.emplace_back(port,
+                                                            *static_cast<const float*>(buffer));
   }
 
   Display* display_ = nullptr;
@@ -156,7 +178,15 @@ TEST(Lv2Ui, WithoutInstanceAccessTheEditorFollowsThePortsAndSaysNoSpectrumComes)
   expectShows(ui, *render(false, 0.0), "the editor saying no spectrum comes");
   ui.portEvent(kDrive, 12.0f);
   expectShows(ui, *render(false, 12.0), "DRIVE at the host's 12 dB");
-  EXPECT_EQ(ui.writes, 0) << "a host change is not written back to the host";
+  EXPECT_TRUE(ui.writes.empty()) << "a host change is not written back to the host";
+
+  // Up by 182 editor pixels from 12 dB: a quarter of DRIVE's range more, written to its port.
+  ui.drag(700, 470, -182);
+  EXPECT_TRUE(ui.idleUntil([&] { return !ui.writes.empty() && ui.writes.back().second >= 17.9f; }))
+      << "the drag reached the host as " << ui.writes.size() << " writes";
+  ASSERT_FALSE(ui.writes.empty());
+  EXPECT_NEAR(ui.writes.back().second, 18.0f, 0.01f);
+  for (const auto& [port, value] : ui.writes) EXPECT_EQ(port, kDrive) << value;
 }
 
 }  // namespace
