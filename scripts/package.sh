@@ -53,16 +53,19 @@ build_linux() {
     -DCMAKE_EXE_LINKER_FLAGS="$link_harden" -DCMAKE_MODULE_LINKER_FLAGS="$link_harden" \
     $(command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) \
     >/dev/null
-  cmake --build "$build" --target tovik tovik_clap -j "$(nproc)"
+  cmake --build "$build" --target tovik tovik_clap tovik_vst3 -j "$(nproc)"
   bin=$build/release-bin
   rm -rf "$bin"
   mkdir -p "$bin"
   strip --remove-section=.comment --remove-section=.note --strip-unneeded -o "$bin/Tovik.clap" "$build/Tovik.clap"
   strip --remove-section=.comment --remove-section=.note -o "$bin/tovik" "$build/tovik"
-  chmod 644 "$bin/Tovik.clap"
+  mkdir -p "$bin/Tovik.vst3/Contents/x86_64-linux"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    -o "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$build/Tovik.vst3/Contents/x86_64-linux/Tovik.so"
+  chmod 644 "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so"
   chmod 755 "$bin/tovik"
   licenses=$deps/licenses
-  glibc_floor=$(objdump -T "$bin/Tovik.clap" "$bin/tovik" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
+  glibc_floor=$(objdump -T "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$bin/tovik" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
                 sort -t. -k1,1n -k2,2n -k3,3n | tail -1)
 }
 
@@ -122,10 +125,11 @@ put_guide() {  # put_guide <folder>
 package_deb() {
   local stage=$build/deb-root deb=$dist/tovik_${version}_amd64.deb
   rm -rf "$stage"
-  mkdir -p "$stage"/{DEBIAN,usr/bin,usr/lib/clap,usr/share/man/man1,usr/share/doc/tovik,usr/share/lintian/overrides}
+  mkdir -p "$stage"/{DEBIAN,usr/bin,usr/lib/clap,usr/lib/vst3,usr/share/man/man1,usr/share/doc/tovik,usr/share/lintian/overrides}
   cp packaging/linux/lintian-overrides "$stage/usr/share/lintian/overrides/tovik"
   cp "$bin/tovik" "$stage/usr/bin/tovik"
   cp "$bin/Tovik.clap" "$stage/usr/lib/clap/Tovik.clap"
+  cp -r "$bin/Tovik.vst3" "$stage/usr/lib/vst3/Tovik.vst3"
   local common=$build/common
   write_common "$common"
   gzip -9n <"$common/tovik.1" >"$stage/usr/share/man/man1/tovik.1.gz"
@@ -138,7 +142,8 @@ package_deb() {
   rm -rf "$work" && mkdir -p "$work/debian"
   printf 'Source: tovik\n\nPackage: tovik\nArchitecture: amd64\n' >"$work/debian/control"
   local depends
-  depends=$(cd "$work" && dpkg-shlibdeps -O "-e$stage/usr/bin/tovik" "-e$stage/usr/lib/clap/Tovik.clap" |
+  depends=$(cd "$work" && dpkg-shlibdeps -O "-e$stage/usr/bin/tovik" "-e$stage/usr/lib/clap/Tovik.clap" \
+              "-e$stage/usr/lib/vst3/Tovik.vst3/Contents/x86_64-linux/Tovik.so" |
             sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
   local size
@@ -157,7 +162,8 @@ Description: CLAP bus saturator plug-in with oversampled shaping
  Tovik is a CLAP audio-effect plug-in for mono and stereo tracks: a bus
  saturator whose shaping runs 2x or 8x oversampled, with a time-aligned dry
  path for MIX and bypass, DELTA to hear only what it adds, a live spectrum
- and a scalable editor. CLAP hosts find it in /usr/lib/clap.
+ and a scalable editor. CLAP hosts find it in /usr/lib/clap, VST3 hosts
+ in /usr/lib/vst3.
  .
  The tovik command renders audio files through the plug-in, plays a file
  through its editor with live sound, and shows what a host sees of it.
@@ -178,6 +184,7 @@ package_tarball() {
   local common=$build/common
   write_common "$common"
   cp "$bin/Tovik.clap" "$bin/tovik" "$common/tovik.1" "$common/README" "$top/"
+  cp -r "$bin/Tovik.vst3" "$top/Tovik.vst3"
   cp CHANGELOG.md "$top/CHANGELOG.md"
   put_guide "$top"
   cp packaging/linux/install.sh "$top/install.sh"

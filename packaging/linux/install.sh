@@ -31,6 +31,7 @@ done
 
 if [ "$scope" = system ]; then
   clap_dir=/usr/lib/clap
+  vst3_dir=/usr/lib/vst3
   bin_dir=/usr/local/bin
   man_dir=/usr/local/share/man/man1
   record_dir=/usr/local/share/tovik
@@ -40,6 +41,7 @@ else
     exit 1
   fi
   clap_dir=$HOME/.clap
+  vst3_dir=$HOME/.vst3
   bin_dir=$HOME/.local/bin
   man_dir=$HOME/.local/share/man/man1
   record_dir=$HOME/.local/share/tovik
@@ -52,6 +54,7 @@ record=$record_dir/installed-files
 items() {
   cat <<EOF
 Tovik.clap -> $clap_dir/Tovik.clap
+Tovik.vst3 -> $vst3_dir/Tovik.vst3
 tovik -> $bin_dir/tovik
 tovik.1 -> $man_dir/tovik.1
 EOF
@@ -341,7 +344,7 @@ EOF
   mv -f "$rec_tmp" "$record" || die "cannot write the record $record"
   rm -f "$record.dirs"
   trap - EXIT INT TERM HUP
-  echo "Tovik is installed. Hosts find $clap_dir/Tovik.clap after a rescan of their plug-ins."
+  echo "Tovik is installed. Hosts find $clap_dir/Tovik.clap and $vst3_dir/Tovik.vst3 after a rescan of their plug-ins."
   case ":${PATH:-}:" in
     *":$bin_dir:"*) ;;
     *) echo "Note: $bin_dir is not in your PATH; run $bin_dir/tovik, or add it to PATH." ;;

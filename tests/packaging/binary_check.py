@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The release binaries stay self-contained: what they need from the system, the newest glibc
-symbol version they ask for, and what Tovik.clap exports.
+symbol version they ask for, and what the plug-in modules export.
 
-- NEEDED: Tovik.clap and tovik may name only the libraries below. A new entry means a library
+- NEEDED: Tovik.clap, Tovik.vst3's Tovik.so and tovik may name only the libraries below. A new entry means a library
   a musician's system may not have (or another copy of one a host has loaded) and fails here.
 - GLIBC: the highest GLIBC_x.y either binary asks for must not rise above GLIBC_FLOOR, the floor
   the README states.
-- Exports: Tovik.clap defines exactly clap_entry and clap_factory in its dynamic symbol table.
+- Exports: Tovik.clap defines exactly clap_entry and clap_factory in its dynamic symbol table,
+  Tovik.so exactly GetPluginFactory, ModuleEntry and ModuleExit.
 
-usage: binary_check.py --plugin Tovik.clap --tool tovik
+usage: binary_check.py --plugin Tovik.clap --vst3 Tovik.vst3/Contents/x86_64-linux/Tovik.so --tool tovik
 """
 import argparse
 import re
@@ -20,10 +21,11 @@ import sys
 GLIBC = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"}
 ALLOWED_NEEDED = {
     "Tovik.clap": GLIBC | {"libX11.so.6"},
+    "Tovik.so": GLIBC | {"libX11.so.6"},
     "tovik": GLIBC | {"libX11.so.6"},
 }
 GLIBC_FLOOR = (2, 35)
-EXPORTS = {"clap_entry", "clap_factory"}
+EXPORTS = {"Tovik.clap": {"clap_entry", "clap_factory"}, "Tovik.so": {"GetPluginFactory", "ModuleEntry", "ModuleExit"}}
 
 
 def readelf(args):
@@ -53,11 +55,12 @@ def defined_exports(path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--plugin", required=True)
+    parser.add_argument("--vst3", required=True)
     parser.add_argument("--tool", required=True)
     args = parser.parse_args()
     failures = []
     newest = (0,)
-    for name, path in (("Tovik.clap", args.plugin), ("tovik", args.tool)):
+    for name, path in (("Tovik.clap", args.plugin), ("Tovik.so", args.vst3), ("tovik", args.tool)):
         got = needed(path)
         extra = got - ALLOWED_NEEDED[name]
         print(f"{name}: NEEDED {', '.join(sorted(got))}")
@@ -70,10 +73,11 @@ def main():
     if newest > GLIBC_FLOOR:
         failures.append(f"the binaries ask for GLIBC_{'.'.join(map(str, newest))}, above the stated floor "
                         f"GLIBC_{'.'.join(map(str, GLIBC_FLOOR))}")
-    exports = defined_exports(args.plugin)
-    print(f"Tovik.clap: exports {', '.join(sorted(exports))}")
-    if exports != EXPORTS:
-        failures.append(f"Tovik.clap exports {sorted(exports)}, not exactly {sorted(EXPORTS)}")
+    for name, path in (("Tovik.clap", args.plugin), ("Tovik.so", args.vst3)):
+        exports = defined_exports(path)
+        print(f"{name}: exports {', '.join(sorted(exports))}")
+        if exports != EXPORTS[name]:
+            failures.append(f"{name} exports {sorted(exports)}, not exactly {sorted(EXPORTS[name])}")
     for f in failures:
         print(f"FAILED: {f}", file=sys.stderr)
     if not failures:

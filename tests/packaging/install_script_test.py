@@ -21,6 +21,7 @@ import tempfile
 from pathlib import Path
 
 PLUGIN_SIZE = 300_000
+VST3_LIBRARY = "Contents/x86_64-linux/Tovik.so"  # inside the bundle folder
 FAKE_DPKG_QUERY = """#!/bin/sh
 [ "$1" = -S ] && grep -qxF "$2" "$TOVIK_TEST_OWNED" && { echo "tovik: $2"; exit 0; }
 echo "dpkg-query: no path found matching pattern $2" >&2
@@ -52,13 +53,16 @@ class Setup:
         self.owned.write_text("")
         self.path = f"{bin_dir}:/usr/bin:/bin"
         self.clap = self.home / ".clap" / "Tovik.clap"
+        self.vst3 = self.home / ".vst3" / "Tovik.vst3" / VST3_LIBRARY
         self.tool = self.home / ".local" / "bin" / "tovik"
         self.page = self.home / ".local" / "share" / "man" / "man1" / "tovik.1"
         self.record = self.home / ".local" / "share" / "tovik" / "installed-files"
 
     def write_release(self, tag):
-        """The three files of a release; `tag` makes one release's bytes differ from another's."""
+        """The files of a release; `tag` makes one release's bytes differ from another's."""
         (self.pkg / "Tovik.clap").write_bytes(tag + os.urandom(PLUGIN_SIZE))
+        (self.pkg / "Tovik.vst3" / VST3_LIBRARY).parent.mkdir(parents=True, exist_ok=True)
+        (self.pkg / "Tovik.vst3" / VST3_LIBRARY).write_bytes(tag + os.urandom(PLUGIN_SIZE))
         (self.pkg / "tovik").write_bytes(b"#!/bin/sh\necho " + tag + b"\n")
         (self.pkg / "tovik").chmod(0o755)
         (self.pkg / "tovik.1").write_bytes(b".TH TOVIK 1 " + tag + b"\n")
@@ -110,12 +114,14 @@ def mode_of(p):
 def case_umask_and_clean_uninstall(s):
     before = s.snapshot()
     s.run(umask=0o077)
-    for p, mode in ((s.clap, 0o644), (s.tool, 0o755), (s.page, 0o644), (s.clap.parent, 0o755),
+    for p, mode in ((s.clap, 0o644), (s.vst3, 0o644), (s.tool, 0o755), (s.page, 0o644), (s.clap.parent, 0o755),
                     (s.home / ".local", 0o755), (s.page.parent, 0o755)):
         if mode_of(p) != mode:
             raise Failure(f"under umask 077 {p} has mode {oct(mode_of(p))}, not {oct(mode)}")
     if (s.clap.read_bytes() != (s.pkg / "Tovik.clap").read_bytes()):
         raise Failure("the installed plug-in differs from the folder's")
+    if s.vst3.read_bytes() != (s.pkg / "Tovik.vst3" / VST3_LIBRARY).read_bytes():
+        raise Failure("the installed VST3 bundle differs from the folder's")
     s.run()  # again over its own installation: no --force needed
     s.run("--uninstall")
     same(before, s.snapshot(), "install then --uninstall")
