@@ -8,8 +8,10 @@
 #include "plugin/descriptor.h"
 #include "plugin/tovik.h"
 
+// Windows: exported by Tovik.clap's module definition (exports.def), not by an attribute, so the
+// other modules that link this code (Tovik.vst3) do not export the CLAP entry as well.
 #ifdef _WIN32
-#define TOVIK_EXPORT __declspec(dllexport)
+#define TOVIK_EXPORT
 #else
 #define TOVIK_EXPORT __attribute__((visibility("default")))
 #endif
