@@ -2,8 +2,9 @@
 # Makes (once) a minimal Debian 12 root folder, as debootstrap --variant=minbase makes it from the
 # mirror this machine's apt uses, and prints the path of its tarball as the last line. The
 # tarball also holds apt's package lists and, downloaded but not installed, the packages the
-# clean-root tests add (libx11-6 for the tarball's root, man-db to read the manual page), so that
-# a test run needs the mirror only for what the .deb's Depends name.
+# clean-root tests add (libx11-6 for the tarball's root, man-db to read the manual page,
+# lilv-utils to find and run the LV2 bundle), so that a test run needs the mirror only for what
+# the .deb's Depends name.
 #
 # Cache: ${XDG_CACHE_HOME:-$HOME/.cache}/tovik/roots/<key>/root.tar, the key hashing the mirror,
 # the suite, the making part of this script and debootstrap's version; it counts only with its stamp, written last.
@@ -11,7 +12,7 @@
 set -euo pipefail
 
 suite=bookworm
-extra_packages=(libx11-6 man-db)
+extra_packages=(libx11-6 man-db lilv-utils)
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/tovik/roots
 
 log() { echo "clean-root: $*" >&2; }

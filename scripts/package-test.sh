@@ -34,20 +34,22 @@ for f in "$deb" "$tarball" SHA256SUMS; do
   cmp "dist/$f" "$out/dist-again/$f" || { echo "FAILED: dist/$f differs between two builds" >&2; exit 1; }
 done
 vst3_so=Tovik.vst3/Contents/x86_64-linux/Tovik.so
-for f in tovik Tovik.clap "$vst3_so"; do
+for f in tovik Tovik.clap "$vst3_so" Tovik.lv2/Tovik.so Tovik.lv2/manifest.ttl Tovik.lv2/tovik.ttl; do
   cmp "build-package/release-bin/$f" "$out/build-package-again/release-bin/$f" ||
     { echo "FAILED: $f differs between two builds" >&2; exit 1; }
 done
 # No build folder inside the packages' binaries.
-for f in build-package/release-bin/tovik build-package/release-bin/Tovik.clap "build-package/release-bin/$vst3_so"; do
+for f in build-package/release-bin/tovik build-package/release-bin/Tovik.clap "build-package/release-bin/$vst3_so" \
+         build-package/release-bin/Tovik.lv2/*; do
   if grep -a -q -e "$root" -e "$out" "$f"; then echo "FAILED: $f holds a build path" >&2; exit 1; fi
 done
-echo "the two builds are byte-identical: $deb, $tarball, SHA256SUMS, tovik, Tovik.clap, $vst3_so"
+echo "the two builds are byte-identical: $deb, $tarball, SHA256SUMS, tovik, Tovik.clap, $vst3_so, Tovik.lv2"
 (cd dist && sha256sum -c --quiet SHA256SUMS)
 
 phase "binaries, manual page, lintian"
 /usr/bin/python3 tests/packaging/binary_check.py --plugin build-package/release-bin/Tovik.clap \
-  --vst3 "build-package/release-bin/$vst3_so" --tool build-package/release-bin/tovik
+  --vst3 "build-package/release-bin/$vst3_so" --lv2 build-package/release-bin/Tovik.lv2/Tovik.so \
+  --tool build-package/release-bin/tovik
 /usr/bin/python3 tests/packaging/man_page_check.py --tool build-package/release-bin/tovik --page packaging/linux/tovik.1
 lintian_rc=0
 lintian_out=$(lintian --fail-on error --display-level ">=warning" "dist/$deb" 2>&1) || lintian_rc=$?

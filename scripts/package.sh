@@ -39,7 +39,7 @@ fi
 export SOURCE_DATE_EPOCH
 mkdir -p "$dist"
 
-# The two binaries, stripped as Debian strips them.
+# The binaries, stripped as Debian strips them, and the LV2 bundle around its one.
 build_linux() {
   local deps
   deps=$("$root/scripts/linux-deps.sh")
@@ -53,7 +53,7 @@ build_linux() {
     -DCMAKE_EXE_LINKER_FLAGS="$link_harden" -DCMAKE_MODULE_LINKER_FLAGS="$link_harden" \
     $(command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) \
     >/dev/null
-  cmake --build "$build" --target tovik tovik_clap tovik_vst3 -j "$(nproc)"
+  cmake --build "$build" --target tovik tovik_clap tovik_vst3 tovik_lv2 -j "$(nproc)"
   bin=$build/release-bin
   rm -rf "$bin"
   mkdir -p "$bin"
@@ -62,10 +62,15 @@ build_linux() {
   mkdir -p "$bin/Tovik.vst3/Contents/x86_64-linux"
   strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     -o "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$build/Tovik.vst3/Contents/x86_64-linux/Tovik.so"
-  chmod 644 "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so"
+  mkdir "$bin/Tovik.lv2"
+  cp "$build/lv2/Tovik.lv2/manifest.ttl" "$build/lv2/Tovik.lv2/tovik.ttl" "$bin/Tovik.lv2/"
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded -o "$bin/Tovik.lv2/Tovik.so" \
+    "$build/lv2/Tovik.lv2/Tovik.so"
+  chmod 644 "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$bin/Tovik.lv2"/*
   chmod 755 "$bin/tovik"
   licenses=$deps/licenses
-  glibc_floor=$(objdump -T "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$bin/tovik" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
+  glibc_floor=$(objdump -T "$bin/Tovik.clap" "$bin/Tovik.vst3/Contents/x86_64-linux/Tovik.so" "$bin/Tovik.lv2/Tovik.so" \
+                  "$bin/tovik" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' |
                 sort -t. -k1,1n -k2,2n -k3,3n | tail -1)
 }
 
@@ -130,6 +135,8 @@ package_deb() {
   cp "$bin/tovik" "$stage/usr/bin/tovik"
   cp "$bin/Tovik.clap" "$stage/usr/lib/clap/Tovik.clap"
   cp -r "$bin/Tovik.vst3" "$stage/usr/lib/vst3/Tovik.vst3"
+  mkdir -p "$stage/usr/lib/lv2"
+  cp -R "$bin/Tovik.lv2" "$stage/usr/lib/lv2/Tovik.lv2"
   local common=$build/common
   write_common "$common"
   gzip -9n <"$common/tovik.1" >"$stage/usr/share/man/man1/tovik.1.gz"
@@ -143,7 +150,8 @@ package_deb() {
   printf 'Source: tovik\n\nPackage: tovik\nArchitecture: amd64\n' >"$work/debian/control"
   local depends
   depends=$(cd "$work" && dpkg-shlibdeps -O "-e$stage/usr/bin/tovik" "-e$stage/usr/lib/clap/Tovik.clap" \
-              "-e$stage/usr/lib/vst3/Tovik.vst3/Contents/x86_64-linux/Tovik.so" |
+              "-e$stage/usr/lib/vst3/Tovik.vst3/Contents/x86_64-linux/Tovik.so" \
+              "-e$stage/usr/lib/lv2/Tovik.lv2/Tovik.so" |
             sed -n 's/^shlibs:Depends=//p')
   [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
   local size
@@ -163,7 +171,7 @@ Description: CLAP bus saturator plug-in with oversampled shaping
  saturator whose shaping runs 2x or 8x oversampled, with a time-aligned dry
  path for MIX and bypass, DELTA to hear only what it adds, a live spectrum
  and a scalable editor. CLAP hosts find it in /usr/lib/clap, VST3 hosts
- in /usr/lib/vst3.
+ in /usr/lib/vst3, LV2 hosts (as Tovik.lv2) in /usr/lib/lv2.
  .
  The tovik command renders audio files through the plug-in, plays a file
  through its editor with live sound, and shows what a host sees of it.
@@ -185,6 +193,7 @@ package_tarball() {
   write_common "$common"
   cp "$bin/Tovik.clap" "$bin/tovik" "$common/tovik.1" "$common/README" "$top/"
   cp -r "$bin/Tovik.vst3" "$top/Tovik.vst3"
+  cp -R "$bin/Tovik.lv2" "$top/Tovik.lv2"
   cp CHANGELOG.md "$top/CHANGELOG.md"
   put_guide "$top"
   cp packaging/linux/install.sh "$top/install.sh"

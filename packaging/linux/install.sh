@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs Tovik from this folder: the plug-in where CLAP hosts look for it, the tovik command
-# and its manual page.
+# Installs Tovik from this folder: the plug-in where CLAP, VST3 and LV2 hosts look for it, the
+# tovik command and its manual page.
 #
-#   ./install.sh              for you alone: ~/.clap, ~/.local/bin, ~/.local/share/man
-#   ./install.sh --system     for every user (as root): /usr/lib/clap, /usr/local/bin,
-#                             /usr/local/share/man
+#   ./install.sh              for you alone: ~/.clap, ~/.vst3, ~/.lv2, ~/.local/bin,
+#                             ~/.local/share/man
+#   ./install.sh --system     for every user (as root): /usr/lib/clap, /usr/lib/vst3,
+#                             /usr/lib/lv2, /usr/local/bin, /usr/local/share/man
 #   ./install.sh --force      also replaces files that it did not put there, keeping each one
 #                             as NAME.tovik-backup, which --uninstall puts back
 #   ./install.sh --uninstall [--system]
@@ -32,6 +33,7 @@ done
 if [ "$scope" = system ]; then
   clap_dir=/usr/lib/clap
   vst3_dir=/usr/lib/vst3
+  lv2_dir=/usr/lib/lv2
   bin_dir=/usr/local/bin
   man_dir=/usr/local/share/man/man1
   record_dir=/usr/local/share/tovik
@@ -42,6 +44,7 @@ else
   fi
   clap_dir=$HOME/.clap
   vst3_dir=$HOME/.vst3
+  lv2_dir=$HOME/.lv2
   bin_dir=$HOME/.local/bin
   man_dir=$HOME/.local/share/man/man1
   record_dir=$HOME/.local/share/tovik
@@ -55,6 +58,7 @@ items() {
   cat <<EOF
 Tovik.clap -> $clap_dir/Tovik.clap
 Tovik.vst3 -> $vst3_dir/Tovik.vst3
+Tovik.lv2 -> $lv2_dir/Tovik.lv2
 tovik -> $bin_dir/tovik
 tovik.1 -> $man_dir/tovik.1
 EOF
@@ -344,7 +348,7 @@ EOF
   mv -f "$rec_tmp" "$record" || die "cannot write the record $record"
   rm -f "$record.dirs"
   trap - EXIT INT TERM HUP
-  echo "Tovik is installed. Hosts find $clap_dir/Tovik.clap and $vst3_dir/Tovik.vst3 after a rescan of their plug-ins."
+  echo "Tovik is installed. Hosts find $clap_dir/Tovik.clap, $vst3_dir/Tovik.vst3 and $lv2_dir/Tovik.lv2 after a rescan of their plug-ins."
   case ":${PATH:-}:" in
     *":$bin_dir:"*) ;;
     *) echo "Note: $bin_dir is not in your PATH; run $bin_dir/tovik, or add it to PATH." ;;

@@ -4,15 +4,17 @@
 Root A, the minimal system of `scripts/clean-root.sh`: apt installs the .deb (its Depends must
 bring everything), then `tovik --version` and `tovik info` load /usr/lib/clap/Tovik.clap, a
 render's format and sample bytes equal the build tree's, `tovik snapshot` on the outer Xvfb matches the
-golden image of a fresh editor within the gallery's tolerance, `man tovik` shows the page, and
+golden image of a fresh editor within the gallery's tolerance, `man tovik` shows the page, lilv's
+`lv2ls` finds both LV2 plug-ins in /usr/lib/lv2/Tovik.lv2 and `lv2apply` renders through them, and
 `apt-get purge` leaves no file of the package behind; before the purge, the tarball's `install.sh
 --system` (also with --force) refuses to touch the package's files.
 
 Root B, the same system with libx11-6 alone: a new user unpacks the tarball and runs install.sh;
 ~/.local/bin/tovik finds ~/.clap/Tovik.clap, renders and snapshots as above, `tovik editor` says
-that JACK's and ALSA's libraries are missing and plays paced by the clock, `install.sh --system`
-is refused, and `install.sh --uninstall` leaves the home folder as it was; then root runs
-`install.sh --system` under umask 077 and the user's `tovik --version` loads /usr/lib/clap/Tovik.clap.
+that JACK's and ALSA's libraries are missing and plays paced by the clock, lilv finds and runs
+~/.lv2/Tovik.lv2, `install.sh --system` is refused, and `install.sh --uninstall` leaves the home
+folder as it was; then root runs `install.sh --system` under umask 077, the user's `tovik
+--version` loads /usr/lib/clap/Tovik.clap and the user's lilv finds and runs /usr/lib/lv2/Tovik.lv2.
 
 usage: clean_root_test.py --root-tar TAR --deb DEB --tarball TGZ --tool TOVIK --plugin CLAP
                           --golden PNG --work DIR
@@ -41,6 +43,7 @@ RUN_TIMEOUT = 300
 RENDER_SETTINGS = ["--set", "drive=12", "--set", "warmth=60", "--set", "bite=40", "--set", "quality=High",
                    "--format", "f64"]
 USER = "musician"
+LV2_PLUGINS = ("urn:org.velmora:tovik:stereo", "urn:org.velmora:tovik:mono")
 
 
 class Failure(Exception):
@@ -56,12 +59,13 @@ def wait_for(what, condition, seconds, interval=0.1):
     raise Failure(f"timed out after {seconds} s waiting for {what}")
 
 
-def write_test_wav(path):
-    """Two seconds of a stereo chord with a slow swell, 16-bit, 48 kHz: deterministic."""
+def write_test_wav(path, channels=2, seconds=2):
+    """A stereo chord with a slow swell (its left side alone for mono), 16-bit, 48 kHz: deterministic."""
     import math
-    rate, frames = 48000, 96000
+    rate = 48000
+    frames = int(rate * seconds)
     with wave.open(str(path), "wb") as w:
-        w.setnchannels(2)
+        w.setnchannels(channels)
         w.setsampwidth(2)
         w.setframerate(rate)
         data = bytearray()
@@ -70,7 +74,7 @@ def write_test_wav(path):
             swell = 0.2 + 0.6 * i / frames
             left = swell * (0.6 * math.sin(2 * math.pi * 110 * t) + 0.3 * math.sin(2 * math.pi * 1375 * t))
             right = swell * (0.5 * math.sin(2 * math.pi * 220 * t) + 0.4 * math.sin(2 * math.pi * 3300 * t))
-            data += struct.pack("<hh", int(round(left * 32767)), int(round(right * 32767)))
+            data += struct.pack("<hh", int(round(left * 32767)), int(round(right * 32767)))[:2 * channels]
         w.writeframes(bytes(data))
 
 
@@ -218,6 +222,8 @@ def root_a(args, work, display, reference):
             if expected not in page.replace("\u2010", "-"):
                 raise Failure(f"root A: man tovik lacks {expected!r}")
         print(f"root A: man tovik renders ({len(page.splitlines())} lines)")
+        root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "lilv-utils"])
+        lv2_bundle_found(root, None, "/usr/lib/lv2/Tovik.lv2", "root A")
         install_script_beside_the_package(root, args)
 
         ours = [line for line in root.run(["dpkg", "-L", "tovik"]).stdout.splitlines() if line.strip()]
@@ -258,6 +264,9 @@ def root_b(args, work, display, reference):
         print(f"root B: {tool} info loads {home}/.clap/Tovik.clap")
         render_and_snapshot(root, tool, USER, reference, args.golden, work, "root-b")
         editor_without_audio_libraries(root, tool, work)
+        # lilv-utils only now: the checks above run with libx11-6 alone.
+        root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "lilv-utils"])
+        lv2_bundle_found(root, USER, f"{home}/.lv2/Tovik.lv2", "root B")
 
         root.run(["sh", f"{folder}/install.sh", "--uninstall"], USER)
         after = root.files_under(home)
@@ -313,11 +322,39 @@ def system_install_under_umask(root, folder):
     if "\nfile /usr/lib/clap/Tovik.clap\n" not in version:
         raise Failure(f"root B: as {USER}, /usr/local/bin/tovik --version did not load /usr/lib/clap/Tovik.clap: "
                       f"{version!r}")
+    # The user's own bundle is gone by now, so lilv finds the system's.
+    lv2_bundle_found(root, USER, "/usr/lib/lv2/Tovik.lv2", "root B")
     root.run(["sh", f"{folder}/install.sh", "--uninstall", "--system"])
-    for p in ("usr/lib/clap", "usr/local/bin/tovik", "usr/local/share/tovik", "usr/local/share/man/man1/tovik.1"):
+    for p in ("usr/lib/clap", "usr/lib/lv2", "usr/local/bin/tovik", "usr/local/share/tovik",
+              "usr/local/share/man/man1/tovik.1"):
         if os.path.lexists(root.path / p):
             raise Failure(f"root B: install.sh --uninstall --system left /{p}")
     print(f"root B: install.sh --system under umask 077 is usable by {USER}; --uninstall --system removes it")
+
+
+def lv2_bundle_found(root, user, bundle, label):
+    """lilv, as LV2 hosts search (~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2), lists both plug-ins
+    from `bundle`, and lv2apply loads each from there and renders a clip through it."""
+    listed = root.run(["lv2ls"], user).stdout.split()
+    missing = [uri for uri in LV2_PLUGINS if uri not in listed]
+    if missing:
+        raise Failure(f"{label}: lv2ls does not list {missing}: {listed}")
+    home = f"/home/{user}" if user else "/root"
+    for uri in LV2_PLUGINS:
+        info = root.run(["lv2info", uri], user).stdout
+        if f"Binary:            file://{bundle}/Tovik.so\n" not in info:
+            raise Failure(f"{label}: lv2info {uri} does not name {bundle}/Tovik.so: {info[:600]!r}")
+        clip = root.path / home.lstrip("/") / "lv2-in.wav"
+        write_test_wav(clip, channels=2 if uri.endswith("stereo") else 1, seconds=0.5)
+        root.run(["chown", f"{user or 'root'}:{user or 'root'}", f"{home}/lv2-in.wav"])
+        root.run(["lv2apply", "-i", f"{home}/lv2-in.wav", "-o", f"{home}/lv2-out.wav", "-c", "drive", "12", uri], user)
+        out = root.path / home.lstrip("/") / "lv2-out.wav"
+        with wave.open(str(out)) as w:
+            if w.getnframes() != 24000 or not any(w.readframes(w.getnframes())):
+                raise Failure(f"{label}: lv2apply through {uri} wrote {w.getnframes()} frames of silence or fewer")
+        clip.unlink()
+        out.unlink()
+    print(f"{label}: lv2ls lists both LV2 plug-ins in {bundle}; lv2apply renders through each")
 
 
 def editor_without_audio_libraries(root, tool, work):

@@ -2,7 +2,8 @@
 """install.sh run from an unpacked tarball's layout in a temporary HOME: it replaces only files it
 installed, keeps what it replaces with --force and puts it back on --uninstall, never touches a
 Debian package's file, leaves nothing behind after a failed copy, makes folders every user can
-read whatever the umask, and says clearly when a folder on the way is a file or a dangling link.
+read whatever the umask, removes only the folders it made and only when they are empty (the LV2
+bundle's too), and says clearly when a folder on the way is a file or a dangling link.
 
 The package database is a stand-in dpkg-query on PATH that owns the paths listed in a file; the
 real one, with a second user, is exercised by clean_root_test.py.
@@ -22,6 +23,7 @@ from pathlib import Path
 
 PLUGIN_SIZE = 300_000
 VST3_LIBRARY = "Contents/x86_64-linux/Tovik.so"  # inside the bundle folder
+BUNDLE_FILES = ("manifest.ttl", "tovik.ttl", "Tovik.so")
 FAKE_DPKG_QUERY = """#!/bin/sh
 [ "$1" = -S ] && grep -qxF "$2" "$TOVIK_TEST_OWNED" && { echo "tovik: $2"; exit 0; }
 echo "dpkg-query: no path found matching pattern $2" >&2
@@ -54,6 +56,7 @@ class Setup:
         self.path = f"{bin_dir}:/usr/bin:/bin"
         self.clap = self.home / ".clap" / "Tovik.clap"
         self.vst3 = self.home / ".vst3" / "Tovik.vst3" / VST3_LIBRARY
+        self.bundle = self.home / ".lv2" / "Tovik.lv2"
         self.tool = self.home / ".local" / "bin" / "tovik"
         self.page = self.home / ".local" / "share" / "man" / "man1" / "tovik.1"
         self.record = self.home / ".local" / "share" / "tovik" / "installed-files"
@@ -63,6 +66,9 @@ class Setup:
         (self.pkg / "Tovik.clap").write_bytes(tag + os.urandom(PLUGIN_SIZE))
         (self.pkg / "Tovik.vst3" / VST3_LIBRARY).parent.mkdir(parents=True, exist_ok=True)
         (self.pkg / "Tovik.vst3" / VST3_LIBRARY).write_bytes(tag + os.urandom(PLUGIN_SIZE))
+        (self.pkg / "Tovik.lv2").mkdir(exist_ok=True)
+        for name in BUNDLE_FILES:
+            (self.pkg / "Tovik.lv2" / name).write_bytes(tag + name.encode())
         (self.pkg / "tovik").write_bytes(b"#!/bin/sh\necho " + tag + b"\n")
         (self.pkg / "tovik").chmod(0o755)
         (self.pkg / "tovik.1").write_bytes(b".TH TOVIK 1 " + tag + b"\n")
@@ -114,14 +120,19 @@ def mode_of(p):
 def case_umask_and_clean_uninstall(s):
     before = s.snapshot()
     s.run(umask=0o077)
+    bundle_files = [(s.bundle / name, 0o644) for name in BUNDLE_FILES]
     for p, mode in ((s.clap, 0o644), (s.vst3, 0o644), (s.tool, 0o755), (s.page, 0o644), (s.clap.parent, 0o755),
-                    (s.home / ".local", 0o755), (s.page.parent, 0o755)):
+                    (s.home / ".local", 0o755), (s.page.parent, 0o755), (s.bundle.parent, 0o755),
+                    (s.bundle, 0o755), *bundle_files):
         if mode_of(p) != mode:
             raise Failure(f"under umask 077 {p} has mode {oct(mode_of(p))}, not {oct(mode)}")
-    if (s.clap.read_bytes() != (s.pkg / "Tovik.clap").read_bytes()):
-        raise Failure("the installed plug-in differs from the folder's")
     if s.vst3.read_bytes() != (s.pkg / "Tovik.vst3" / VST3_LIBRARY).read_bytes():
         raise Failure("the installed VST3 bundle differs from the folder's")
+    for installed, source in ((s.clap, "Tovik.clap"), *((s.bundle / n, f"Tovik.lv2/{n}") for n in BUNDLE_FILES)):
+        if installed.read_bytes() != (s.pkg / source).read_bytes():
+            raise Failure(f"the installed {installed} differs from the folder's {source}")
+    if sorted(p.name for p in s.bundle.iterdir()) != sorted(BUNDLE_FILES):
+        raise Failure(f"the installed bundle holds {sorted(p.name for p in s.bundle.iterdir())}")
     s.run()  # again over its own installation: no --force needed
     s.run("--uninstall")
     same(before, s.snapshot(), "install then --uninstall")
@@ -145,6 +156,24 @@ def case_foreign_file_refused_then_backed_up(s):
     out = s.run("--uninstall")
     expect_text(out, f"put back {s.clap}", "--uninstall after --force")
     same(before, s.snapshot(), "--uninstall after --force")
+
+
+def case_bundle_folders_kept_while_not_empty(s):
+    """~/.lv2 holds another plug-in's bundle and the user adds a preset to Tovik.lv2: --uninstall
+    removes Tovik's three files and keeps both folders with what is in them."""
+    other = s.home / ".lv2" / "Other.lv2" / "manifest.ttl"
+    s.run()
+    other.parent.mkdir()
+    other.write_bytes(b"another plug-in")
+    preset = s.bundle / "my-preset.ttl"
+    preset.write_bytes(b"my preset")
+    out = s.run("--uninstall")
+    for name in BUNDLE_FILES:
+        expect_text(out, f"removed {s.bundle / name}", "--uninstall of the bundle")
+    if other.read_bytes() != b"another plug-in" or preset.read_bytes() != b"my preset":
+        raise Failure("--uninstall touched a file in the LV2 folders that it had not installed")
+    if sorted(p.name for p in s.bundle.iterdir()) != ["my-preset.ttl"]:
+        raise Failure(f"--uninstall left {sorted(p.name for p in s.bundle.iterdir())} in {s.bundle}")
 
 
 def case_changed_after_install_is_left(s):
@@ -231,7 +260,7 @@ def case_record_of_an_older_installer(s):
 
 
 CASES = [case_umask_and_clean_uninstall, case_foreign_file_refused_then_backed_up,
-         case_changed_after_install_is_left, case_package_files_untouched, case_failed_copy_changes_nothing,
+         case_bundle_folders_kept_while_not_empty, case_changed_after_install_is_left, case_package_files_untouched, case_failed_copy_changes_nothing,
          case_folder_on_the_way_is_not_a_folder, case_record_of_an_older_installer]
 
 
