@@ -9,6 +9,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include "formats/common/param_event.h"
 #include "formats/lv2/idle_loop.h"
 #include "formats/lv2/lv2_instance.h"
 #include "formats/lv2/port_layout.h"
@@ -146,13 +147,7 @@ void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
   Lv2Ui& ui = *self(handle);
   if (!ui.own || format != 0 || size != sizeof(float) || port >= kNumParams) return;
   const float plain = *static_cast<const float*>(buffer);
-  clap_event_param_value_t e{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  e.param_id = port;
-  e.note_id = -1;
-  e.port_index = e.channel = e.key = -1;
-  e.value = ui.table[port].toHost(ui.table[port].constrain(plain));
-  flush(ui, e);
+  flush(ui, formats::paramValueEvent(port, ui.table[port].toHost(ui.table[port].constrain(plain))));
 }
 
 // The host's idle call is the plug-in's main loop: its timers, its deferred work, its flush,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/common/param_event.h"
 #include "plugin/param_table.h"
 
 namespace tovik::lv2 {
@@ -16,16 +17,8 @@ void ParamPorts::collect() {
     // A NaN port is left alone, as the plug-in refuses non-finite values.
     if (!std::isfinite(value) || (primed_ && value == sent_[i])) continue;
     sent_[i] = value;
-    clap_event_param_value_t& e = queue_[count_++];
-    e = clap_event_param_value_t{};
-    e.header = {sizeof(clap_event_param_value_t), 0, CLAP_CORE_EVENT_SPACE_ID,
-                CLAP_EVENT_PARAM_VALUE, 0};
-    e.param_id = static_cast<clap_id>(i);
-    e.note_id = -1;
-    e.port_index = -1;
-    e.channel = -1;
-    e.key = -1;
-    e.value = table_[i].toHost(table_[i].constrain(value));
+    queue_[count_++] =
+        formats::paramValueEvent(static_cast<clap_id>(i), table_[i].toHost(table_[i].constrain(value)));
   }
   primed_ = true;
 }

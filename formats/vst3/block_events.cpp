@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/common/param_event.h"
+
 namespace tovik::vst3 {
 
 void BlockEvents::add(int32_t offset, clap_id id, double value) {
@@ -12,15 +14,7 @@ void BlockEvents::add(int32_t offset, clap_id id, double value) {
     events_[at] = events_[at - 1];
     --at;
   }
-  clap_event_param_value_t& e = events_[at];
-  e = clap_event_param_value_t{};
-  e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  e.param_id = id;
-  e.note_id = -1;
-  e.port_index = -1;
-  e.channel = -1;
-  e.key = -1;
-  e.value = value;
+  events_[at] = formats::paramValueEvent(id, value);
   offsets_[at] = offset;
   ++count_;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "formats/common/param_event.h"
 #include "formats/vst3/plugin_state.h"
 
 extern "C" const clap_plugin_entry_t clap_entry;
@@ -124,14 +125,7 @@ void Instance::pump() {
 bool Instance::setFromMainThread(clap_id id, double clapValue) {
   const clap_plugin_params_t* params = plugin_.params();
   if (active.load() || !plugin_.isMainThread() || params->flush == nullptr) return false;
-  clap_event_param_value_t event{};
-  event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-  event.param_id = id;
-  event.note_id = -1;
-  event.port_index = -1;
-  event.channel = -1;
-  event.key = -1;
-  event.value = clapValue;
+  clap_event_param_value_t event = formats::paramValueEvent(id, clapValue);
   const clap_input_events_t in{
       &event, [](const clap_input_events_t*) -> uint32_t { return 1; },
       [](const clap_input_events_t* list, uint32_t index) -> const clap_event_header_t* {
