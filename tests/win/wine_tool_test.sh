@@ -14,6 +14,9 @@ mkdir -p "$work"
 cd "$work"
 
 win() { "$TOVIK_WINE" "$TOVIK_WIN_TOOL" "$@"; }
+# The prefix's server ends with this test: one left running holds its desktop without a display,
+# and the editor tests after this one, which share the prefix, could not open a window on it.
+trap '"$(dirname "$TOVIK_WINE")/wineserver" -w' EXIT
 lin() { "$TOVIK_LINUX_TOOL" "$@"; }
 
 # Settings rendered by both builds: the defaults, each shaping path and the extremes.
