@@ -91,9 +91,16 @@ def new_window(screen, before, name=None):
 
 
 def open_presets_menu(screen):
-    before = screen.windows()
-    screen.xdotool("mousemove", 70, 12, "click", 1)
-    return wait_for("jalv's Presets menu", lambda: new_window(screen, before), 10, 0.1)
+    """Clicks jalv's Presets menu until it opens: a click that arrives while GTK is still busy
+    with the previous pointer events (the drag's release, the last menu closing) is lost."""
+    for attempt in range(1, 4):
+        before = screen.windows()
+        screen.xdotool("mousemove", 70, 12, "click", 1)
+        try:
+            return wait_for("jalv's Presets menu", lambda: new_window(screen, before), 5, 0.1)
+        except Failure:
+            if attempt == 3:
+                raise
 
 
 def show_drive(screen, editor, expected, what):
