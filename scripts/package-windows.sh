@@ -33,7 +33,7 @@ win_deps=$("$root/scripts/win-deps.sh")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" -DTOVIK_WIN_DEPS="$win_deps" \
       -DTOVIK_BUILD_TESTS=OFF -DTOVIK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target tovik_clap tovik -j "$(nproc)"
+cmake --build "$build" --target tovik_clap tovik_vst3 tovik -j "$(nproc)"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || die "no project version in $build/CMakeCache.txt"
 name=Tovik-$version-windows-x64
@@ -41,11 +41,13 @@ name=Tovik-$version-windows-x64
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovik-package-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The files, as they are installed under %PROGRAMFILES%\Tovik (Tovik.clap aside).
+# The files, as they are installed under %PROGRAMFILES%\Tovik (the plug-ins aside: Tovik.clap and
+# the bundle Tovik.vst3 go to the hosts' folders).
 stage=$work/stage/$name
-mkdir -p "$stage/licenses"
+vst3_lib=Tovik.vst3/Contents/x86_64-win/Tovik.vst3
+mkdir -p "$stage/licenses" "$stage/$(dirname "$vst3_lib")"
 # Without symbols and the run-time libraries' debug records: a third smaller, same code.
-for f in Tovik.clap tovik.exe; do x86_64-w64-mingw32-strip --strip-all -o "$stage/$f" "$build/$f"; done
+for f in Tovik.clap tovik.exe "$vst3_lib"; do x86_64-w64-mingw32-strip --strip-all -o "$stage/$f" "$build/$f"; done
 guide=no
 if [ -f "$root/docs/guide.md" ]; then
   # The guide with the figures it shows (guide/*.png beside it).
@@ -80,13 +82,14 @@ chmod -R u=rwX,go=rX "$work/stage"
 (cd "$work/stage" && find "$name" -type f | sort | zip -X -D -q -9 "$work/$name.zip" -@)
 
 # The installer. makensis reads the File lines from files.nsh and the Delete lines from
-# unfiles.nsh, both generated here from the staged tree.
+# unfiles.nsh, both generated here from the staged tree but for the plug-ins, which tovik.nsi
+# places itself.
 nsis=$work/nsis
 mkdir -p "$nsis"
 cp "$root/packaging/windows/tovik.nsi" "$nsis/"
 {
   dir=.
-  (cd "$stage" && find . -type f ! -name Tovik.clap | sed 's|^\./||' | sort) | while read -r f; do
+  (cd "$stage" && find . -type f ! -name Tovik.clap ! -path './Tovik.vst3/*' | sed 's|^\./||' | sort) | while read -r f; do
     d=$(dirname "$f")
     if [ "$d" != "$dir" ]; then
       dir=$d
@@ -96,10 +99,10 @@ cp "$root/packaging/windows/tovik.nsi" "$nsis/"
   done
 } >"$nsis/files.nsh"
 {
-  (cd "$stage" && find . -type f ! -name Tovik.clap | sed 's|^\./||' | sort) | while read -r f; do
+  (cd "$stage" && find . -type f ! -name Tovik.clap ! -path './Tovik.vst3/*' | sed 's|^\./||' | sort) | while read -r f; do
     echo "Delete \"\$INSTDIR\\${f//\//\\}\""
   done
-  (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while read -r d; do
+  (cd "$stage" && find . -mindepth 1 -type d ! -path './Tovik.vst3*' | sed 's|^\./||' | sort -r) | while read -r d; do
     echo "RMDir \"\$INSTDIR\\${d//\//\\}\""
   done
 } >"$nsis/unfiles.nsh"

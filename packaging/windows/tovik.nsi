@@ -2,10 +2,11 @@
 ;   /DVERSION=x.y.z /DSTAGE=<folder of the staged files> /DOUTFILE=<installer>
 ; and writes files.nsh (the File lines) and unfiles.nsh (the matching Delete lines) beside it.
 ;
-; Tovik.clap goes to %COMMONPROGRAMFILES%\CLAP, where every CLAP host looks; tovik.exe, the
-; guide and the licences to %PROGRAMFILES%\Tovik with the uninstaller, registered in Apps &
-; features. The CLAP folder is the whole machine's, so the installer needs administrator rights:
-; without them it stops with a message (exit code 740) and changes nothing. /S installs silently.
+; Tovik.clap goes to %COMMONPROGRAMFILES%\CLAP and the bundle Tovik.vst3 to
+; %COMMONPROGRAMFILES%\VST3, where every CLAP and VST3 host looks; tovik.exe, the guide and the
+; licences to %PROGRAMFILES%\Tovik with the uninstaller, registered in Apps & features. The
+; plug-in folders are the whole machine's, so the installer needs administrator rights: without
+; them it stops with a message (exit code 740) and changes nothing. /S installs silently.
 
 Unicode true
 Target amd64-unicode
@@ -21,6 +22,7 @@ ShowUninstDetails show
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovik"
 !define ERROR_ELEVATION_REQUIRED 740
+!define VST3_BUNDLE "$COMMONFILES64\VST3\Tovik.vst3"
 
 Name "Tovik ${VERSION}"
 OutFile "${OUTFILE}"
@@ -43,7 +45,7 @@ UninstPage instfiles
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 != "Admin"
-    MessageBox MB_ICONSTOP|MB_OK "Tovik installs into the CLAP folder of all users and needs administrator rights. Run the installer as an administrator." /SD IDOK
+    MessageBox MB_ICONSTOP|MB_OK "Tovik installs into the CLAP and VST3 folders of all users and needs administrator rights. Run the installer as an administrator." /SD IDOK
     SetErrorLevel ${ERROR_ELEVATION_REQUIRED}
     Quit
   ${EndIf}
@@ -64,6 +66,8 @@ FunctionEnd
 Section "Tovik"
   SetOutPath "$COMMONFILES64\CLAP"
   File "${STAGE}/Tovik.clap"
+  SetOutPath "${VST3_BUNDLE}\Contents\x86_64-win"
+  File "${STAGE}/Tovik.vst3/Contents/x86_64-win/Tovik.vst3"
   SetOutPath "$INSTDIR"
   !include "files.nsh"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -81,9 +85,14 @@ Section "Tovik"
 SectionEnd
 
 Section "Uninstall"
+  ; RMDir takes only empty folders: the CLAP and VST3 folders stay when other plug-ins live there.
   Delete "$COMMONFILES64\CLAP\Tovik.clap"
-  ; The CLAP folder stays when other plug-ins live there.
   RMDir "$COMMONFILES64\CLAP"
+  Delete "${VST3_BUNDLE}\Contents\x86_64-win\Tovik.vst3"
+  RMDir "${VST3_BUNDLE}\Contents\x86_64-win"
+  RMDir "${VST3_BUNDLE}\Contents"
+  RMDir "${VST3_BUNDLE}"
+  RMDir "$COMMONFILES64\VST3"
   !include "unfiles.nsh"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
