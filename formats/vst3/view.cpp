@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "formats/vst3/com.h"
 #include "formats/vst3/run_loop_link.h"
+#include "framework/idle_timer.h"
 
 namespace tovik::vst3 {
 namespace {
@@ -66,6 +68,12 @@ class View final : public RefCounted, public formats::HostEvents {
     }
     gui()->show(plugin());
     attached_ = true;
+#ifdef _WIN32
+    // Windows hosts lend no loop: a timer on this thread delivers the editor's edits and the
+    // plug-in's main-thread requests while the view is up.
+    pumpTimer_.emplace();
+    pumpTimer_->construct([](void* self) { static_cast<View*>(self)->instance_->pump(); }, this);
+#endif
     return V3_OK;
   }
 
@@ -151,6 +159,7 @@ class View final : public RefCounted, public formats::HostEvents {
   }
 
   void destroyEditor() {
+    pumpTimer_.reset();
     if (attached_) gui()->hide(plugin());
     if (created_) gui()->destroy(plugin());
     created_ = false;
@@ -164,6 +173,7 @@ class View final : public RefCounted, public formats::HostEvents {
   Slot scale_;
   std::shared_ptr<Instance> instance_;
   RunLoopLink loop_;
+  std::optional<IdleTimer> pumpTimer_;  // Windows only
   v3_plugin_frame** frame_ = nullptr;
   bool created_ = false;
   bool attached_ = false;

@@ -18,52 +18,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
-#include <deque>
 #include <iostream>
-#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/lib/plugin_instance.h"
 #include "host/lib/plugin_module.h"
 #include "host/lib/win32_editor_window.h"
+#include "tests/support/line_queue.h"
 
 namespace {
 
 using namespace tovik::host;
+using tovik::test::LineQueue;
 
 constexpr double kSampleRate = 48000.0;
 constexpr std::uint32_t kBlock = 512;
-
-// Lines from standard input, read on their own thread so that the message loop never blocks.
-class LineQueue {
-public:
-    LineQueue() {
-        std::thread([this] {
-            std::string line;
-            while (std::getline(std::cin, line)) push(line);
-            push("quit");
-        }).detach();
-    }
-    bool pop(std::string& line) {
-        std::lock_guard lock(mutex_);
-        if (lines_.empty()) return false;
-        line = lines_.front();
-        lines_.pop_front();
-        return true;
-    }
-
-private:
-    void push(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-    }
-    std::mutex mutex_;
-    std::deque<std::string> lines_;
-};
 
 // A 440 Hz sine at half scale through the plug-in, 16 blocks; the rms ratio of the last block.
 // DELTA held leaves only the difference from the aligned input, far below the input.

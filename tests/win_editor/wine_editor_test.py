@@ -10,6 +10,7 @@ and that the editor opens again after gui hide and show at the scale it had.
 usage: wine_editor_test.py --wine WINE --probe editor_probe.exe --plugin Tovik.clap --prefix DIR
 """
 import argparse
+import contextlib
 import ctypes
 import selectors
 import subprocess
@@ -133,18 +134,33 @@ def check(condition, message):
     print("ok:", message)
 
 
-def run(args):
-    server, display = start_xvfb(*SCREEN)
+@contextlib.contextmanager
+def editor_session(args, screen, probe_class=Probe):
+    """A private Xvfb of `screen` size, the probe started on it and ready, and the X pointer; all
+    closed again at the end. Yields (probe, pointer, (x, y, w, h)) with the editor's screen origin
+    and size from the probe's "ready" line."""
+    server, display = start_xvfb(*screen)
     probe = None
     pointer = None
     try:
-        probe = Probe(args, display)
+        probe = probe_class(args, display)
         ready = probe.read(START_TIMEOUT)
         if ready[0] != "ready":
             raise RuntimeError("unexpected start: " + " ".join(ready))
-        ox, oy, width, height = (int(v) for v in ready[1:5])
-        check((width, height) == (1400, 700), f"the editor opens at 1400 x 700 (got {width} x {height})")
         pointer = XPointer(display)
+        yield probe, pointer, tuple(int(v) for v in ready[1:5])
+    finally:
+        if pointer is not None:
+            pointer.close()
+        if probe is not None:
+            probe.close()
+        server.terminate()
+        server.wait()
+
+
+def run(args):
+    with editor_session(args, SCREEN) as (probe, pointer, (ox, oy, width, height)):
+        check((width, height) == (1400, 700), f"the editor opens at 1400 x 700 (got {width} x {height})")
 
         def at(x, y):  # editor units at draw scale 1 to screen pixels
             return ox + x, oy + y
@@ -193,24 +209,18 @@ def run(args):
         check(probe.size()[0:2] == (gw, gh), "the reopened editor keeps the grip's scale")
         print("passed")
         return 0
-    finally:
-        if pointer is not None:
-            pointer.close()
-        if probe is not None:
-            probe.close()
-        server.terminate()
-        server.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(test=run, doc=__doc__):
+    """The command line of an editor test: --wine, --probe, --plugin and --prefix, then `test`."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--wine", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--prefix", required=True)
     args = parser.parse_args()
     try:
-        return run(args)
+        return test(args)
     except (AssertionError, RuntimeError) as e:
         print("FAILED:", e, file=sys.stderr)
         return 1
