@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -119,6 +120,85 @@ TEST_F(AnalyzerTest, DifferenceOfEqualSignalsIsSilent) {
   ASSERT_TRUE(analyze(true));
   EXPECT_NEAR(analyzer->inputDb[100], 0.0, 1e-9);
   for (int b = 0; b < kSpectrumBins; ++b) ASSERT_EQ(analyzer->outputDb[b], kFloorDb) << b;
+}
+
+// The levels by their definition, one transform per channel and pass: the magnitude, its
+// logarithm and the power 10^L per bin, averaged over the channels, first spectrum (h = 1).
+std::vector<double> DefinitionDb(const std::vector<std::vector<double>>& channelSignals,
+                                 SpectrumAnalyzer& tables) {
+  std::vector<double> acc(kSpectrumBins, 0.0);
+  for (const std::vector<double>& x : channelSignals) {
+    double v = 1.0;
+    for (double s : x) v = std::max(v, std::fabs(s));
+    auto buffer = std::make_unique<Complex[]>(kFftSize);
+    for (int k = 0; k < kFftSize; ++k) buffer[k] = {x[k] / v * tables.window[k], 0.0};
+    fft4096(*reinterpret_cast<Complex(*)[kFftSize]>(buffer.get()), tables.bitReverse, tables.twiddles);
+    for (int b = 0; b < kSpectrumBins; ++b) {
+      const double m = std::hypot(buffer[b].re, buffer[b].im);
+      const double s = (b == 0 || b == kSpectrumBins - 1) ? 1.0 / 2048.0 : 1.0 / 1024.0;
+      const double L = m * s > 0.0 ? 2.0 * (std::log10(m * s) + std::log10(v)) : -240.0;
+      acc[b] += std::pow(10.0, std::min(L, 24.0)) / static_cast<double>(channelSignals.size());
+    }
+  }
+  std::vector<double> db(kSpectrumBins);
+  for (int b = 0; b < kSpectrumBins; ++b)
+    db[b] = std::clamp(10.0 * std::log10(std::max(acc[b], 1e-24)), kFloorDb, kCeilingDb);
+  return db;
+}
+
+// Channels and passes share transforms; each level must still be its own signal's, to rounding.
+TEST_F(AnalyzerTest, SharedTransformsGiveEachSignalItsOwnLevels) {
+  struct Case {
+    int channels;
+    bool difference;
+  };
+  for (const Case c : {Case{1, false}, Case{1, true}, Case{2, false}, Case{2, true}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channel(s), difference " << c.difference);
+    auto r = std::make_unique<DiagnosticsRing>();
+    r->controlWord.store(3);
+    RingFeeder f{*r};
+    f.channels = c.channels;
+    auto a = std::make_unique<SpectrumAnalyzer>();
+    // Every signal different: noise and a tone per channel, above full scale on the right
+    // output (a peak v > 1), and an output that is not a copy of the input.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> noise(-0.2, 0.2);
+    std::vector<std::vector<double>> in(2, std::vector<double>(kFftSize)), out = in;
+    f.block(kFftSize, [&](std::uint64_t i, double* x, double* y) {
+      const auto k = static_cast<std::size_t>(i);
+      x[0] = binSine(0.7, 40, i) + noise(rng);
+      x[1] = binSine(0.3, 700, i) + noise(rng);
+      y[0] = std::tanh(2.0 * x[0]) + binSine(0.01, 1500, i);
+      y[1] = 3.0 * x[1] + binSine(0.5, 2000, i);
+      for (int ch = 0; ch < 2; ++ch) {
+        in[ch][k] = x[ch];
+        out[ch][k] = c.difference ? y[ch] - x[ch] : y[ch];
+      }
+    });
+    ASSERT_TRUE(a->analyze(*r, 1.0, c.difference));
+    ASSERT_TRUE(a->ready);
+    in.resize(std::size_t(c.channels));
+    out.resize(std::size_t(c.channels));
+    const std::vector<double> inDb = DefinitionDb(in, *a), outDb = DefinitionDb(out, *a);
+    for (int b = 0; b < kSpectrumBins; ++b) {
+      ASSERT_NEAR(a->inputDb[b], inDb[b], 1e-8) << "input bin " << b;
+      ASSERT_NEAR(a->outputDb[b], outDb[b], 1e-8) << "output bin " << b;
+    }
+  }
+}
+
+TEST_F(AnalyzerTest, SaysWhetherTheLevelsChanged) {
+  feeder.block(4096, [](std::uint64_t, double*, double*) {});
+  ASSERT_TRUE(analyze());
+  EXPECT_FALSE(analyzer->spectraChanged);  // the floor, as the blank outputs were (ready tells)
+  now += 0.04;
+  feeder.block(1600, [](std::uint64_t, double*, double*) {});
+  ASSERT_TRUE(analyze());
+  EXPECT_FALSE(analyzer->spectraChanged) << "silence after silence shows the same picture";
+  now += 0.04;
+  feedSine(1600, 0.5, 0.5);
+  ASSERT_TRUE(analyze());
+  EXPECT_TRUE(analyzer->spectraChanged);
 }
 
 TEST_F(AnalyzerTest, NonFiniteSampleMakesAnalysisUnavailableUntilHistoryRefills) {
