@@ -8,14 +8,13 @@
 #include "plugin/module_handle.h"
 #include "plugin/tovik.h"
 #include "ui/layout_editor.h"
+#include "ui/meter.h"
 #include "ui/style.h"
 
 namespace tovik {
 namespace {
 
 constexpr int kEditorFps = 60;
-// At or below -60 dBFS the meter lights nothing: a decay down there needs no repaint.
-constexpr double kMeterFloor = 0.001;
 constexpr double kMeterFall = 0.9;  // per idle tick
 
 }  // namespace
@@ -93,14 +92,15 @@ void Tovik::onIdle() {
   }
 
   // The analyser asks for a redraw also when it only clears again (no audio for a while); the
-  // view changes only with new spectra or a new state, and an idle editor repaints nothing.
+  // view changes only with a new state or new levels (silence after silence draws the same
+  // picture), and an idle editor repaints nothing.
   const SpectrumAnalyzer& a = analysis_.analyzer;
-  const auto shown = [&a] {
-    return std::tuple(a.ready, a.unavailable, a.overrange, a.spectraComputed);
-  };
-  const auto before = shown();
+  const auto state = [&a] { return std::tuple(a.ready, a.unavailable, a.overrange); };
+  const auto before = state();
+  const std::uint64_t spectraBefore = a.spectraComputed;
   runAnalysisGate(analysis_, steadySeconds(), [&] {
-    if (shown() == before) return;
+    const bool newLevels = a.spectraComputed != spectraBefore && a.spectraChanged;
+    if (state() == before && !newLevels) return;
     if (gui::IControl* spectrum = g->GetControlWithTag(tovik_ui::kSpectrumTag))
       spectrum->SetDirty(false);
   });
@@ -111,7 +111,8 @@ void Tovik::onIdle() {
     const double value = std::clamp(std::max(old * kMeterFall, peak), 0.0, 1.0);
     if (value != old) {
       meter->SetValue(value);
-      if (value > kMeterFloor || old > kMeterFloor) meter->SetDirty(false);
+      // Most changes of the peak light the same segments: those need no repaint.
+      if (!tovik_ui::MeterLooksAlike(old, value)) meter->SetDirty(false);
     }
   }
 }

@@ -23,6 +23,16 @@ int MeterLitSegments(double value) {
   return static_cast<int>(frac * kMeterSegments);
 }
 
+namespace {
+
+bool ClipLit(double value) { return value > 0.0 && PeakDb(value) >= 0.0; }
+
+}  // namespace
+
+bool MeterLooksAlike(double a, double b) {
+  return MeterLitSegments(a) == MeterLitSegments(b) && ClipLit(a) == ClipLit(b);
+}
+
 Meter::Meter(const IRECT& bounds) : IControl(bounds) {}
 
 void Meter::Draw(IGraphics& g) {
@@ -31,7 +41,7 @@ void Meter::Draw(IGraphics& g) {
   g.FillRoundRect(kColMeterBack, r, 5.f);
   g.DrawRoundRect(kColMeterFrame, r, 5.f, 0.8f);
 
-  if (v > 0.0 && PeakDb(v) >= 0.0) g.FillCircle(kColOrange, r.R - 5.f, r.MH(), 4.f);
+  if (ClipLit(v)) g.FillCircle(kColOrange, r.R - 5.f, r.MH(), 4.f);
 
   const int lit = MeterLitSegments(v);
   const float w = (r.W() - 10.f) / kMeterSegments;

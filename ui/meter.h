@@ -12,6 +12,9 @@ inline constexpr int kMeterAmberSegments = 41;  // segments 0..40; the rest are 
 
 // Number of lit segments for a peak value: floor(48 x (dB + 60) / 60), within [0, 48].
 int MeterLitSegments(double value);
+// Whether the meter draws the two values alike (the same lit segments and clip lamp): a change
+// between them needs no repaint.
+bool MeterLooksAlike(double a, double b);
 
 class Meter : public tovik::gui::IControl {
  public:

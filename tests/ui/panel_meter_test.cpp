@@ -141,5 +141,25 @@ TEST(Meter, LitSegmentsAndClipLampByValue) {
   }
 }
 
+// The idle tick repaints the meter only when its look changes: the same lit segments and lamp
+// are the same picture, whatever the peaks.
+TEST(Meter, ValuesLookAlikeByLitSegmentsAndLamp) {
+  struct Case {
+    double a, b;
+    bool alike;
+  };
+  const Case cases[] = {
+      {0.5, 0.51, true},        // 43 segments both
+      {0.5, 0.6, false},        // 43 and 44
+      {0.0, 0.0009, true},      // nothing lit below -60 dBFS
+      {0.0009, 0.0013, false},  // the first segment lights
+      {0.99, 1.0, false},       // the last segment and the lamp light only at full scale
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeterLooksAlike(c.a, c.b), c.alike) << c.a << " and " << c.b;
+    EXPECT_EQ(MeterLooksAlike(c.b, c.a), c.alike) << c.b << " and " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace tovik_ui::test
