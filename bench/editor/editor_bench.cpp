@@ -3,7 +3,9 @@
 // are reported beside the measured ones.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "editor_fixture.h"
 #include "framework/gui/cairo_canvas.h"
@@ -88,6 +90,35 @@ void BM_MeterRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MeterRedraw)->Unit(benchmark::kMicrosecond);
+
+// A frame in which only the spectrum changed, as while music plays: new levels each time (two
+// spectra alternate), the view marked by the idle tick, the frame drawn. Goal: <= 0.6 ms at 1.0.
+void BM_SpectrumFrame(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  Editor editor(scale);
+  Play(editor);
+  editor.Render();
+  auto& analyzer = *editor.instance.analyzer;
+  std::vector<double> levels[2][2];
+  for (auto& pair : levels) {
+    tovik_ui::test::PlaySine(editor.instance, (&pair == &levels[0]) ? 1000.0 : 3000.0, 0.5, 12.0);
+    pair[0].assign(std::begin(analyzer.inputDb), std::end(analyzer.inputDb));
+    pair[1].assign(std::begin(analyzer.outputDb), std::end(analyzer.outputDb));
+  }
+  auto* spectrum = editor.g().GetControlWithTag(tovik_ui::kSpectrumTag);
+  double now = 10.0;
+  int i = 0;
+  for (auto _ : state) {
+    const auto& pair = levels[++i & 1];
+    std::copy(pair[0].begin(), pair[0].end(), analyzer.inputDb);
+    std::copy(pair[1].begin(), pair[1].end(), analyzer.outputDb);
+    spectrum->SetDirty(false);
+    now += 0.04;
+    IRECT area;
+    benchmark::DoNotOptimize(editor.g().OnFrame(now, &area));
+  }
+}
+BENCHMARK(BM_SpectrumFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

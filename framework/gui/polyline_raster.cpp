@@ -2,8 +2,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOVIK_POLYLINE_SSE2 1
+#endif
 
 namespace tovik::gui {
+namespace {
+
+// One segment from (ax, ay) by (dx, dy), inv = 1 / (dx^2 + dy^2) or 0.
+struct Segment {
+  float ax, ay, dx, dy, inv;
+};
+
+// Coverage of pixel x of a row whose centre is py below the segment's start: 255 on the centre
+// line out to half the width, fading to 0 over one pixel; 0 from `reach` on.
+inline std::uint8_t Cover(const Segment& s, int x, float py, float reach) {
+  const float px = float(x) + 0.5f - s.ax;
+  const float t = std::clamp((px * s.dx + py * s.dy) * s.inv, 0.f, 1.f);
+  const float ex = px - t * s.dx, ey = py - t * s.dy;
+  const float d2 = ex * ex + ey * ey;
+  if (d2 >= reach * reach) return 0;
+  const float c = std::min(1.f, reach - std::sqrt(d2));
+  return static_cast<std::uint8_t>(c * 255.f + 0.5f);
+}
+
+// Raises row[x0..x1) to the segment's coverage. The vector path does the scalar path's float
+// operations in the same order, lane by lane, so both give the same bytes.
+void CoverRow(std::uint8_t* row, int x0, int x1, const Segment& s, float py, float reach) {
+  int x = x0;
+#ifdef TOVIK_POLYLINE_SSE2
+  const __m128 ax = _mm_set1_ps(s.ax), dx = _mm_set1_ps(s.dx), dy = _mm_set1_ps(s.dy);
+  const __m128 inv = _mm_set1_ps(s.inv), pyv = _mm_set1_ps(py), pydy = _mm_set1_ps(py * s.dy);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), half = _mm_set1_ps(0.5f);
+  const __m128 reachV = _mm_set1_ps(reach), reach2 = _mm_set1_ps(reach * reach);
+  const __m128 k255 = _mm_set1_ps(255.f);
+  for (; x + 4 <= x1; x += 4) {
+    const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+    const __m128 px = _mm_sub_ps(_mm_add_ps(xs, half), ax);
+    const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pydy), inv), zero), one);
+    const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
+    const __m128 ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+    const __m128 inside = _mm_cmplt_ps(d2, reach2);
+    // Outside lanes may hold any value here; the mask zeroes them before the conversion.
+    const __m128 c = _mm_max_ps(_mm_min_ps(one, _mm_sub_ps(reachV, _mm_sqrt_ps(d2))), zero);
+    const __m128 v = _mm_and_ps(_mm_add_ps(_mm_mul_ps(c, k255), half), inside);
+    const __m128i words = _mm_cvttps_epi32(v);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+    std::uint32_t packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::uint32_t old;
+    std::memcpy(&old, row + x, 4);
+    const __m128i raised = _mm_max_epu8(_mm_cvtsi32_si128(int(packed)), _mm_cvtsi32_si128(int(old)));
+    packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(raised));
+    std::memcpy(row + x, &packed, 4);
+  }
+#endif
+  for (; x < x1; ++x) {
+    const std::uint8_t v = Cover(s, x, py, reach);
+    if (v > row[x]) row[x] = v;
+  }
+}
+
+}  // namespace
 
 void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, const float* xs,
                        const float* ys, int n, float width, const IColor& colour,
@@ -41,7 +104,7 @@ void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, co
     const float ax = xs[i - 1], ay = ys[i - 1], bx = xs[i], by = ys[i];
     const float dx = bx - ax, dy = by - ay;
     const float len2 = dx * dx + dy * dy;
-    const float inv = len2 > 0.f ? 1.f / len2 : 0.f;
+    const Segment seg{ax, ay, dx, dy, len2 > 0.f ? 1.f / len2 : 0.f};
     const int x0 = std::max(box.x0, int(std::floor(std::min(ax, bx) - reach)));
     const int x1 = std::min(box.x1, int(std::ceil(std::max(ax, bx) + reach)) + 1);
     const int y0 = std::max(box.y0, int(std::floor(std::min(ay, by) - reach)));
@@ -51,18 +114,8 @@ void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, co
       int& r = spanR[std::size_t(y - box.y0)];
       l = std::min(l, x0);
       r = std::max(r, x1);
-      const float py = float(y) + 0.5f - ay;
       std::uint8_t* row = coverage.data() + std::size_t(y - box.y0) * std::size_t(bw) - box.x0;
-      for (int x = x0; x < x1; ++x) {
-        const float px = float(x) + 0.5f - ax;
-        const float t = std::clamp((px * dx + py * dy) * inv, 0.f, 1.f);
-        const float ex = px - t * dx, ey = py - t * dy;
-        const float d2 = ex * ex + ey * ey;
-        if (d2 >= reach * reach) continue;
-        const float c = std::min(1.f, reach - std::sqrt(d2));
-        const auto v = static_cast<std::uint8_t>(c * 255.f + 0.5f);
-        if (v > row[x]) row[x] = v;
-      }
+      CoverRow(row, x0, x1, seg, float(y) + 0.5f - ay, reach);
     }
   }
 
