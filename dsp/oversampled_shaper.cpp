@@ -1,17 +1,8 @@
 #include "dsp/oversampled_shaper.h"
 
+#include "dsp/math/coefficient_functions.h"
+
 namespace tovik {
-
-namespace {
-// The argument goes through a volatile so the compiler cannot fold the call into a
-// correctly rounded constant that might differ from the library's result.
-double runtimeTanh(double x) {
-  volatile double v = x;
-  return std::tanh(v);
-}
-}  // namespace
-
-const double kTanhOffset = runtimeTanh(0.18);
 
 template <int F>
 void OversampledShaper<F>::initialise() {
@@ -32,10 +23,10 @@ void OversampledShaper<F>::initialise() {
     double sinc = 1.0;
     if (x != 0.0) {
       const double a = x * 3.141592653589793;
-      sinc = std::sin(a) / a;
+      sinc = math::sin(a) / a;
     }
-    const double c1 = std::cos((i * 6.283185307179586) / lengthMinusOne);
-    const double c2 = std::cos((i * 12.566370614359172) / lengthMinusOne);
+    const double c1 = math::cos((i * 6.283185307179586) / lengthMinusOne);
+    const double c2 = math::cos((i * 12.566370614359172) / lengthMinusOne);
     kernel[i] = (((0.42 - c1 * 0.5) + c2 * 0.08) * sinc) * f;
   }
   double sum = 0.0;

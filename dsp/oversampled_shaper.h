@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
+
+#include "dsp/math/curve_functions.h"
 
 namespace tovik {
 
-// tanh(0.18) as the run-time math library returns it (never folded at compile time,
-// so that the curve maps 0 to exactly 0 with this build's tanh).
-extern const double kTanhOffset;
+// tanh(0.18), so that the curve maps 0 to exactly 0.
+inline const double kTanhOffset = math::tanh(0.18);
 
 // One oversampling path: zero-stuffing FIR interpolator, two-stage curve, FIR decimator
 // of the curve's residual. Returns the residual delayed by 24 base-rate samples.
@@ -32,12 +32,13 @@ using StandardShaper = OversampledShaper<2>;
 using HighShaper = OversampledShaper<8>;
 
 // The two-stage curve's residual at the oversampled rate: s2 - u, with
-// s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u and s2 = (s1 / hypot(1, s1)) * b + s1 * (1 - b).
+// s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u and s2 = bite(s1) * b + s1 * (1 - b), with
+// bite(x) = x / sqrt(1 + x^2); both functions are dsp/math's.
 inline double warmthStage(double u, double w, double t0) {
-  return (std::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
+  return (math::tanh(u + 0.18) - t0) * w + (1.0 - w) * u;
 }
 inline double biteStage(double s1, double b) {
-  return (s1 / std::hypot(1.0, s1)) * b + s1 * (1.0 - b);
+  return math::bite(s1) * b + s1 * (1.0 - b);
 }
 inline double curveResidual(double u, double w, double b, double t0) {
   return biteStage(warmthStage(u, w, t0), b) - u;

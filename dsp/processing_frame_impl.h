@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dsp/channel_heal.h"
+#include "dsp/math/coefficient_functions.h"
 
 namespace tovik {
 
@@ -52,7 +53,7 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
   capture.blockEnd(captured, nFrames);
 
   // Peak with a 250 ms release: exp(-n / (sr * 0.25)).
-  const double decay = std::exp(-static_cast<double>(nFrames) / (ctx.sampleRate * 0.25));
+  const double decay = math::exp(-static_cast<double>(nFrames) / (ctx.sampleRate * 0.25));
   const double candidate = frame.inputPeakHold * decay;
   const double peak = candidate > blockPeak ? candidate : blockPeak;
   frame.inputPeakHold = peak;

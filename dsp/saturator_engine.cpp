@@ -1,8 +1,10 @@
 #include "dsp/saturator_engine.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
+
+#include "dsp/math/coefficient_functions.h"
+#include "dsp/vector_path_choice.h"
 
 namespace tovik {
 
@@ -42,7 +44,7 @@ void ChannelState::initialise() {
 }
 
 SaturatorEngine::SaturatorEngine() {
-  useVectorPath(VectorPath::kAvx512);
+  useVectorPath(chosenVectorPath());
   params = EngineParams{};  // all 0 but Mix and Active at 1
   // Approximate 48 kHz values until the first prepare().
   lowCoef = 0.98;
@@ -56,14 +58,15 @@ void SaturatorEngine::useVectorPath(VectorPath wanted) {
   kernels_ = &shaperKernels(wanted);
   path_ = kernels_ == &avx512ShaperKernels() ? VectorPath::kAvx512
           : kernels_ == &avx2ShaperKernels() ? VectorPath::kAvx2
+          : kernels_ == &sse2ShaperKernels() ? VectorPath::kSse2
                                              : VectorPath::kScalar;
 }
 
 void SaturatorEngine::prepare(double sampleRate, const EngineParams& start) {
-  lowCoef = std::exp(kMinusTwoPiLow / sampleRate);
-  smoothCoef = 1.0 - std::exp(-1.0 / (sampleRate * 0.02));
+  lowCoef = math::exp(kMinusTwoPiLow / sampleRate);
+  smoothCoef = 1.0 - math::exp(-1.0 / (sampleRate * 0.02));
   deltaStep = 1.0 / (sampleRate * 0.005);
-  dcCoef = std::exp(kMinusTwoPiDc / sampleRate);
+  dcCoef = math::exp(kMinusTwoPiDc / sampleRate);
   reset();
   params = start;
   params.deltaTarget = 0.0;  // DELTA always ramps in from the dry-free output
@@ -83,7 +86,7 @@ void SaturatorEngine::reset() {
 double SaturatorEngine::PowCache::get(double e) {
   if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(exponent)) {
     exponent = e;
-    value = std::pow(10.0, e);
+    value = math::pow10(e);
   }
   return value;
 }
@@ -160,9 +163,9 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
 void SaturatorEngine::processSample(const double* input, double* output, int count, double* alignedDry,
                                     double* processed) {
   FrameGains g = advanceControls();
-  g.driveGain = std::pow(10.0, g.driveExponent);
-  g.outputGain = std::pow(10.0, g.outputExponent);
-  g.autoGain = std::pow(10.0, g.autoExponent);
+  g.driveGain = math::pow10(g.driveExponent);
+  g.outputGain = math::pow10(g.outputExponent);
+  g.autoGain = math::pow10(g.autoExponent);
   for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 

@@ -77,8 +77,9 @@ class SaturatorEngine {
   // when it needs them; this is for inspecting the state).
   void catchUpHighPaths();
 
-  // The instruction set of the stereo fast path: the widest the CPU runs unless a narrower
-  // one is asked for (tests and benchmarks compare them); every path gives the same bits.
+  // The instruction set of the stereo fast path: chosenVectorPath() when the engine is
+  // built, or a narrower one asked for here (tests and benchmarks compare them); every
+  // path gives the same bits.
   void useVectorPath(VectorPath wanted);
   VectorPath vectorPath() const { return path_; }
 

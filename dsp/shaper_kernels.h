@@ -1,18 +1,19 @@
 #pragma once
 // The parts of the stereo frame that run several values per instruction, in one version per
 // instruction set: the High path's interpolator sums (its eight phases side by side, each
-// still in ascending tap order in its own accumulator) and the arithmetic of the curve's
-// residuals (its tanh and hypot are the math library's, one value at a time). Every
-// version computes the same operations on each value in the same order, so all of them give
-// the same bits; which one runs is chosen once from the CPU, never per sample.
+// still in ascending tap order in its own accumulator) and the curve (dsp/math's tanh and
+// bite, lane by lane). Every version computes the same operations on each value in the same
+// order, so all of them give the same bits; which one runs is chosen once when an engine is
+// built, never per sample.
 #include <cstdint>
 
 namespace tovik {
 
 enum class VectorPath : std::int32_t {
-  kScalar = 0,  // SSE2, two values per operation: every x86-64 CPU
-  kAvx2 = 1,    // four values per operation
-  kAvx512 = 2,  // eight values per operation
+  kScalar = 0,  // one value per operation
+  kSse2 = 1,    // two: every x86-64 CPU
+  kAvx2 = 2,    // four
+  kAvx512 = 3,  // eight
 };
 
 struct ShaperKernels {
@@ -23,6 +24,9 @@ struct ShaperKernels {
   // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
   // rounded up to a multiple of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
+  // a * b + c as this translation unit's compiler settings evaluate it: a build that fuses
+  // the two into one rounding would give other bits than the other paths.
+  double (*multiplyAdd)(double a, double b, double c);
 };
 
 inline constexpr int kMaxCurveValues = 24;
@@ -35,6 +39,7 @@ const ShaperKernels& shaperKernels(VectorPath wanted);
 
 // One per instruction set, each in its own translation unit.
 const ShaperKernels& scalarShaperKernels();
+const ShaperKernels& sse2ShaperKernels();
 const ShaperKernels& avx2ShaperKernels();
 const ShaperKernels& avx512ShaperKernels();
 

@@ -2,14 +2,16 @@
 
 namespace tovik {
 
-const ShaperKernels& scalarShaperKernels() { return kKernels<v2d>; }
+const ShaperKernels& scalarShaperKernels() { return kKernels<double>; }
+const ShaperKernels& sse2ShaperKernels() { return kKernels<v2d>; }
 
 VectorPath supportedVectorPath() {
   __builtin_cpu_init();
   // These also require the operating system to save the wider registers.
-  if (__builtin_cpu_supports("avx512f")) return VectorPath::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return VectorPath::kAvx2;
-  return VectorPath::kScalar;
+  const bool fma = __builtin_cpu_supports("fma");
+  if (__builtin_cpu_supports("avx512f") && fma) return VectorPath::kAvx512;
+  if (__builtin_cpu_supports("avx2") && fma) return VectorPath::kAvx2;
+  return VectorPath::kSse2;
 }
 
 const ShaperKernels& shaperKernels(VectorPath wanted) {
@@ -18,6 +20,7 @@ const ShaperKernels& shaperKernels(VectorPath wanted) {
   switch (path) {
     case VectorPath::kAvx512: return avx512ShaperKernels();
     case VectorPath::kAvx2: return avx2ShaperKernels();
+    case VectorPath::kSse2: return sse2ShaperKernels();
     default: return scalarShaperKernels();
   }
 }

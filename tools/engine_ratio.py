@@ -29,7 +29,7 @@ floor = best["BM_LibmFloorStereo"]
 print(f"High {high:.1f} ns/frame, Standard {standard:.1f} ns/frame, floor {floor:.1f} ns/frame")
 print(f"High / floor {high / floor:.3f} (target <= 0.6), "
       f"Standard / High {standard / high:.3f} (target <= 0.4)")
-paths = ["SSE2", "AVX2", "AVX-512F"]
+paths = ["scalar", "SSE2", "AVX2", "AVX-512F"]
 for i, path in enumerate(paths):
     h, s = best.get(f"BM_EngineStereoOnPath/{i}/1"), best.get(f"BM_EngineStereoOnPath/{i}/0")
     if h is not None and s is not None:

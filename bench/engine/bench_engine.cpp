@@ -3,8 +3,8 @@
 // The ratios BM_EngineStereo / BM_LibmFloorStereo and BM_EngineStereoStandard /
 // BM_EngineStereo are the figures of merit: absolute times are noisy on shared machines,
 // ratios much less so. BM_EngineStereoOnPath/<path>/<quality> runs the same on each
-// instruction set's path (0 SSE2, 1 AVX2, 2 AVX-512F; quality 1 High, 0 Standard); the two
-// above use the widest path the CPU has. BM_HighCatchUpStereo is the worst case of bringing
+// instruction set's path (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512F; quality 1 High, 0 Standard);
+// the two above use the path a new engine chooses. BM_HighCatchUpStereo is the worst case of bringing
 // both channels' idle High paths up to date. BM_NonFiniteCheckStereo is the per-block cost
 // of the check that clears a channel a non-finite sample reached.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 
 #include "dsp/channel_heal.h"
 #include "dsp/processing_frame.h"
+#include "dsp/vector_path_choice.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct EngineRun {
   std::vector<double> outL = std::vector<double>(kBlock), outR = std::vector<double>(kBlock);
   std::size_t offset = 0;
 
-  explicit EngineRun(double quality, tovik::VectorPath path = tovik::supportedVectorPath()) {
+  explicit EngineRun(double quality, tovik::VectorPath path = tovik::chosenVectorPath()) {
     params[tovik::kQuality] = quality;
     frame->engine.useVectorPath(path);
     tovik::resetFrame(*frame, kSampleRate, params);
@@ -70,7 +71,7 @@ struct EngineRun {
 };
 
 void runEngine(benchmark::State& state, double quality,
-               tovik::VectorPath path = tovik::supportedVectorPath()) {
+               tovik::VectorPath path = tovik::chosenVectorPath()) {
   EngineRun run(quality, path);
   double frames = 0.0;
   for (auto _ : state) {
@@ -95,7 +96,7 @@ void BM_EngineStereoOnPath(benchmark::State& state) {
   }
   runEngine(state, static_cast<double>(state.range(1)), path);
 }
-BENCHMARK(BM_EngineStereoOnPath)->ArgsProduct({{0, 1, 2}, {1, 0}})->MinTime(1.0);
+BENCHMARK(BM_EngineStereoOnPath)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->MinTime(1.0);
 
 // One catch-up of both channels' High paths after they stood still for 25 frames or more:
 // all 193 residual slots recomputed, the most an idle stretch can leave to do.

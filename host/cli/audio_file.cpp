@@ -339,6 +339,9 @@ AudioWriter::AudioWriter(const std::string& path, int sampleRate, std::size_t ch
     Impl& w = *impl_;
     w.file.reset(sf_open_fd(w.temp.fd(), SFM_WRITE, &info, SF_FALSE));
     if (!w.file) throw AudioFileError("cannot write " + inQuotes(path) + ": " + sndfileError(nullptr));
+    // The PEAK chunk of float files records the time of writing: without it the same render
+    // is the same file, byte for byte, wherever and whenever it is made.
+    sf_command(w.file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     w.bits = integerBits(format);
     w.channels = channels;
     if (w.bits != 0)

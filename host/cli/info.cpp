@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/vector_path_choice.h"
 #include "host/cli/diagnostics_info.h"
 #include "host/lib/plugin_instance.h"
 #include "host/lib/spectrum_diagnostics.h"
@@ -193,6 +194,8 @@ void printInfo(const host::PluginModule& module, std::ostream& out) {
         << (!tail ? std::string("no tail extension")
                   : *tail >= 0x7fffffffu ? std::string("endless") : std::to_string(*tail) + " samples")
         << "\n";
+    out << "vector path: " << vectorPathName(chosenVectorPath()) << " (this CPU runs up to "
+        << vectorPathName(supportedVectorPath()) << "; TOVIK_VECTOR_PATH=scalar|sse2|avx2|avx512 chooses)\n";
 
     out << "\n";
     printGui(plugin, out);

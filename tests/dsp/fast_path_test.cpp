@@ -81,11 +81,13 @@ class FastPath : public ::testing::TestWithParam<VectorPath> {
 };
 
 std::string pathName(const ::testing::TestParamInfo<VectorPath>& info) {
-  const char* const names[] = {"Scalar", "Avx2", "Avx512"};
+  const char* const names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
   return names[static_cast<int>(info.param)];
 }
 INSTANTIATE_TEST_SUITE_P(EveryPath, FastPath,
-                         ::testing::Values(VectorPath::kScalar, VectorPath::kAvx2, VectorPath::kAvx512), pathName);
+                         ::testing::Values(VectorPath::kScalar, VectorPath::kSse2, VectorPath::kAvx2,
+                                           VectorPath::kAvx512),
+                         pathName);
 
 TEST_P(FastPath, RunsThePathItWasGiven) {
   auto e = fastEngine();
@@ -95,6 +97,15 @@ TEST_P(FastPath, RunsThePathItWasGiven) {
   e->prepare(44100.0);
   EXPECT_EQ(e->vectorPath(), GetParam());
   EXPECT_EQ(test::preparedEngine()->vectorPath(), supportedVectorPath());  // the widest by default
+}
+
+// The engine is built with products and sums rounded separately: a build that fused
+// a * b + c into one rounding (an FMA) would give -2^-60 here instead of 0, and the
+// paths would no longer agree with each other or with the other system's build.
+TEST_P(FastPath, ProductsAndSumsRoundSeparately) {
+  volatile double a = 1.0 + 0x1p-30;
+  volatile double b = 1.0 - 0x1p-30;
+  EXPECT_EQ(shaperKernels(GetParam()).multiplyAdd(a, b, -1.0), 0.0);
 }
 
 // The path's kernels against the scalar formulas, value by value: the curve on values of

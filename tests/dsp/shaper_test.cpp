@@ -110,9 +110,9 @@ TYPED_TEST(ShaperTest, ResidualReturnsToExactZeroAfterAnySignal) {
   for (int n = 0; n < 50; ++n) ASSERT_EQ(s->step(0.0, 0.6, 0.9), 0.0) << "call " << n;
 }
 
-TEST(ShaperCurve, TanhOffsetIsTheLibraryValue) {
-  volatile double arg = 0.18;
-  EXPECT_EQ(kTanhOffset, std::tanh(arg));
+TEST(ShaperCurve, TanhOffsetMapsZeroToZero) {
+  EXPECT_EQ(kTanhOffset, math::tanh(0.18));
+  EXPECT_NEAR(kTanhOffset, 0.17808086811733018, 1e-16);
   EXPECT_EQ(curveResidual(0.0, 1.0, 1.0, kTanhOffset), 0.0);
 }
 

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "host/cli/audio_file.h"
 #include "host/cli/render.h"
@@ -30,6 +35,26 @@ test::RunResult tovik(std::vector<std::string> args) {
     args.push_back("--plugin");
     args.push_back(TOVIK_PLUGIN_PATH);
     return test::runProgram(TOVIK_TOOL_PATH, args);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The same with variables added to (or replacing) the test's environment.
+test::RunResult tovikWith(const std::vector<std::string>& variables, std::vector<std::string> args) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& v : variables) replaced = replaced || entry.substr(0, entry.find('=')) == v.substr(0, v.find('='));
+        if (!replaced) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    args.push_back("--plugin");
+    args.push_back(TOVIK_PLUGIN_PATH);
+    return test::runProgram(TOVIK_TOOL_PATH, args, environment);
 }
 
 const PluginModule& module() {
@@ -346,7 +371,7 @@ TEST(HostTovik, InfoAndDemo) {
     ASSERT_EQ(info.exitCode, 0) << info.stderrText;
     for (const char* expected : {"org.Velmora.Tovik", "\"Bass Protect\"", "default 0.666667 (0.00 dB)", "Standard",
                                  "\"1-1\"", "\"2-2\"", "latency:     24 samples", "tail:        0 samples",
-                                 "clap.audio-ports-config"})
+                                 "clap.audio-ports-config", "vector path: "})
         EXPECT_NE(info.stdoutText.find(expected), std::string::npos) << expected << "\n" << info.stdoutText;
 
     TempDir dir;
@@ -368,6 +393,77 @@ TEST(HostTovik, InfoAndDemo) {
     // Neutral settings give the signal back, compensated for the latency.
     EXPECT_EQ(cli::readAudioFile(dir.path("demo/neutral.wav")).audio.channels,
               cli::readAudioFile(dir.path("demo/input.wav")).audio.channels);
+}
+
+// Every vector path, and the C library's variants for CPUs without AVX2 and FMA, give the
+// same file as the default path: the engine's arithmetic does not depend on the CPU.
+TEST(HostTovik, EveryVectorPathAndCpuVariantRendersTheSameFile) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 24000, 48000, 0.9), cli::SampleFormat::F64,
+                                  SF_FORMAT_WAV);
+    const std::vector<std::string> render{"render", dir.path("in.wav"), dir.path("default.wav"), "--format", "f64",
+                                          "--set", "drive=18", "--set", "warmth=70", "--set", "bite=60",
+                                          "--set", "quality=High", "--at", "9000:quality=Standard",
+                                          "--at", "17000:quality=High", "--block", "300"};
+    auto r = tovik(render);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    const auto expected = fileBytes(dir.path("default.wav"));
+    ASSERT_GT(expected.size(), 24000u * 2 * 8);
+    const std::vector<std::vector<std::string>> variants{
+        {"TOVIK_VECTOR_PATH=scalar"}, {"TOVIK_VECTOR_PATH=sse2"}, {"TOVIK_VECTOR_PATH=avx2"},
+        {"TOVIK_VECTOR_PATH=avx512"}, {"GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA,-AVX512F"}};
+    for (const auto& variables : variants) {
+        SCOPED_TRACE(variables[0]);
+        auto args = render;
+        args[2] = dir.path("variant.wav");
+        r = tovikWith(variables, args);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+        EXPECT_TRUE(fileBytes(dir.path("variant.wav")) == expected);
+    }
+}
+
+TEST(HostTovik, InfoNamesTheVectorPathTheEngineRuns) {
+    const auto sse2 = tovikWith({"TOVIK_VECTOR_PATH=sse2"}, {"info"});
+    ASSERT_EQ(sse2.exitCode, 0) << sse2.stderrText;
+    EXPECT_NE(sse2.stdoutText.find("vector path: sse2 "), std::string::npos) << sse2.stdoutText;
+    const auto scalar = tovikWith({"TOVIK_VECTOR_PATH=scalar"}, {"info"});
+    EXPECT_NE(scalar.stdoutText.find("vector path: scalar "), std::string::npos) << scalar.stdoutText;
+    // A name the tool does not know leaves the default, as no variable does.
+    const auto unknown = tovikWith({"TOVIK_VECTOR_PATH=fastest"}, {"info"});
+    const auto unset = tovik({"info"});
+    const auto line = [](const std::string& text) {
+        const auto at = text.find("vector path: ");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_FALSE(line(unset.stdoutText).empty());
+    EXPECT_EQ(line(unknown.stdoutText), line(unset.stdoutText));
+}
+
+// Two renders of the same input are the same file, even a second apart: nothing in the
+// file records when it was written (libsndfile's PEAK chunk would).
+TEST(HostTovik, TheSameRenderIsTheSameFileLater) {
+    TempDir dir;
+    cli::writeAudioFileAtomically(dir.path("in.wav"), test::noise(2, 4800, 48000, 0.9), cli::SampleFormat::F64,
+                                  SF_FORMAT_WAV);
+    for (const char* name : {"out.wav", "out.aiff"}) {
+        SCOPED_TRACE(name);
+        for (const char* format : {"f32", "f64"}) {
+            const auto render = [&](const std::string& out) {
+                const auto r = tovik({"render", dir.path("in.wav"), out, "--format", format, "--set", "drive=6"});
+                ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+            };
+            render(dir.path(std::string("first-") + name));
+            // The second render starts in the next second of the clock (bounded wait).
+            const std::time_t start = std::time(nullptr);
+            for (int i = 0; i < 300 && std::time(nullptr) == start; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_NE(std::time(nullptr), start);
+            render(dir.path(std::string("second-") + name));
+            EXPECT_TRUE(fileBytes(dir.path(std::string("first-") + name)) ==
+                        fileBytes(dir.path(std::string("second-") + name)))
+                << format;
+        }
+    }
 }
 
 // A plug-in file cut short (a half-finished copy) is refused before the loader maps it, named

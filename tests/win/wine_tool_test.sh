@@ -3,8 +3,8 @@
 # The Windows tovik.exe and Tovik.clap under Wine, checked against the Linux build of the same
 # tree. Set by CTest: TOVIK_WINE (the wine64 loader), WINEPREFIX (a prefix in the build folder),
 # TOVIK_WIN_TOOL, TOVIK_LINUX_TOOL (each beside its Tovik.clap), TOVIK_WORK (a scratch folder),
-# TOVIK_TOLERANCE (largest sample difference allowed), TOVIK_PYTHON and TOVIK_COMPARE
-# (wav_compare.py).
+# TOVIK_PYTHON and TOVIK_COMPARE (wav_compare.py). Both builds must give the same files, byte
+# for byte: wav_compare.py says where the samples differ if they do not.
 set -euo pipefail
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 mode=$1
@@ -53,7 +53,8 @@ case $mode in
       lin render demo/input.wav "linux-$i.wav" --format f64 $s
       # shellcheck disable=SC2086
       win render demo/input.wav "win-$i.wav" --format f64 $s
-      "$TOVIK_PYTHON" "$TOVIK_COMPARE" "linux-$i.wav" "win-$i.wav" "$TOVIK_TOLERANCE" "setting $i [${s:-defaults}]"
+      "$TOVIK_PYTHON" "$TOVIK_COMPARE" "linux-$i.wav" "win-$i.wav" 0 "setting $i [${s:-defaults}]"
+      cmp "linux-$i.wav" "win-$i.wav"
       i=$((i + 1))
     done
     ;;
@@ -72,7 +73,8 @@ case $mode in
     lin render demo/input.wav linux-restored.wav --format f64 --state win.state
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" win-first.wav win-set.wav 0 "Windows: saved, then restored over the file"
     "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav linux-restored.wav 0 "Linux: restored from the Windows state"
-    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-set.wav "$TOVIK_TOLERANCE" "Windows against Linux"
+    "$TOVIK_PYTHON" "$TOVIK_COMPARE" linux-set.wav win-set.wav 0 "Windows against Linux"
+    cmp linux-set.wav win-set.wav
     ;;
   damaged)
     # A Tovik.clap cut short (a half-finished copy) is refused before Windows' loader maps it.
