@@ -38,6 +38,7 @@ template <int F>
 double OversampledShaper<F>::step(double feed, double warmth, double bite) {
   constexpr int L = kLength;
   const double t0 = kTanhOffset;
+  static_assert((L - 1) % kDecimatorGroups == 0);
   double out = 0.0;
   for (int p = 0; p < F; ++p) {
     upHistory[position] = (p == 0) ? feed : 0.0;
@@ -52,11 +53,15 @@ double OversampledShaper<F>::step(double feed, double warmth, double bite) {
     residualHistory[position] = curveResidual(u, warmth, bite, t0);
 
     if (p == 0) {
-      for (int k = 0; k < L; ++k) {
+      double partial[kDecimatorGroups] = {};
+      for (int k = 0; k < L - 1; ++k) {
         int j = position - k;
         if (j < 0) j += L;
-        out = out + residualHistory[j] * kernel[k];
+        partial[k % kDecimatorGroups] = partial[k % kDecimatorGroups] + residualHistory[j] * kernel[k];
       }
+      int last = position - (L - 1);
+      if (last < 0) last += L;
+      out = foldPartialSums(partial) + residualHistory[last] * kernel[L - 1];
     }
     position = (position + 1) % L;
   }

@@ -44,6 +44,19 @@ inline double curveResidual(double u, double w, double b, double t0) {
   return biteStage(warmthStage(u, w, t0), b) - u;
 }
 
+// The decimator's sum over taps k = 0..L-1 of history[k] * kernel[k] (history[k] is the
+// residual k oversampled samples back), in the order every path uses: sixteen partial sums
+// a_j over the taps k = 16g + j, each in ascending g, for k < L - 1; then b_j = a_j + a_(j+8)
+// and ((b0 + b4) + (b2 + b6)) + ((b1 + b5) + (b3 + b7)); then the last tap. Vectors of any
+// width hold the partial sums side by side, and the short chains of additions let the
+// processor overlap them.
+inline constexpr int kDecimatorGroups = 16;
+inline double foldPartialSums(const double (&a)[kDecimatorGroups]) {
+  double b[8];
+  for (int j = 0; j < 8; ++j) b[j] = a[j] + a[j + 8];
+  return ((b[0] + b[4]) + (b[2] + b[6])) + ((b[1] + b[5]) + (b[3] + b[7]));
+}
+
 // Interpolator gain F * kernel[k]; for F = 2 formed as kernel[k] + kernel[k] (the same value).
 template <int F>
 inline double interpolatorGain(const double* kernel, int k) {

@@ -36,13 +36,14 @@ struct FrameGains {
   double autoGain = 1.0;
 };
 
-// Kernel taps duplicated into both lanes of a vector, for the stereo fast path: the
-// interpolator gains (F * kernel[k]) and the decimator taps of both paths.
+// The kernels as the stereo fast path reads them: the Standard interpolator's gains
+// (F * kernel[k]) in both lanes of a vector, High's in a row, and both decimators' taps as
+// decimatorTaps() lays them out.
 struct KernelPairs {
   typedef double v2d __attribute__((vector_size(16)));
   v2d standardGain[StandardShaper::kLength];
-  v2d standardKernel[StandardShaper::kLength];
-  v2d highKernel[HighShaper::kLength];
+  alignas(64) double standardTaps[StandardShaper::kLength];
+  alignas(64) double highTaps[HighShaper::kLength];
   alignas(64) double highGainRow[HighShaper::kLength];  // High's interpolator gains, one per tap
 
   void build(const ChannelState& ch);

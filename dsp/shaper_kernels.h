@@ -24,12 +24,25 @@ struct ShaperKernels {
   // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
   // rounded up to a multiple of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
+  // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's residual history
+  // (historyA, historyB: circular, length taps, the newest at pos) with a kernel of `taps`
+  // taps, given as decimatorTaps() lays it out.
+  void (*decimate)(const double* historyA, const double* historyB, int taps, int pos, const double* groups,
+                   double* out);
   // a * b + c as this translation unit's compiler settings evaluate it: a build that fuses
   // the two into one rounding would give other bits than the other paths.
   double (*multiplyAdd)(double a, double b, double c);
 };
 
 inline constexpr int kMaxCurveValues = 24;
+
+// The kernel as the decimate kernels read it: each group of sixteen taps reversed
+// (groups[16g + i] = kernel[16g + 15 - i]), so that sixteen history samples in memory
+// order meet their taps, then the last tap.
+inline void decimatorTaps(const double* kernel, int taps, double* groups) {
+  for (int k = 0; k < taps - 1; ++k) groups[k - k % 16 + 15 - k % 16] = kernel[k];
+  groups[taps - 1] = kernel[taps - 1];
+}
 
 // The widest path this CPU (and its operating system) runs.
 VectorPath supportedVectorPath();

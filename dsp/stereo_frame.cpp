@@ -8,8 +8,8 @@
 //  - the curve of all phases and both channels: the math library's tanh and hypot back to
 //    back, the arithmetic around them in the widest vectors the CPU has;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
-//    after it has read the slots they overwrite; both channels run in the two lanes of
-//    one SSE2 register;
+//    after it has read the slots they overwrite; its eight partial sums per channel run
+//    in the widest vectors the CPU has;
 //  - the High path stands still while neither lane's crossfade can let it change a bit.
 #include "dsp/saturator_engine.h"
 
@@ -46,30 +46,18 @@ struct InterpolatorSums {
   }
 };
 
-// The decimator's sum over k = 0..L-1 in ascending order. Tap k reads slot pos - k: the
-// history backwards from pos, wrapping once from 0 to L - 1.
-template <int F>
-v2d decimate(const double* left, const double* right, const v2d* kernel, int pos) {
-  constexpr int L = OversampledShaper<F>::kLength;
-  v2d acc = splat(0.0);
-  int k = 0;
-#pragma GCC unroll 8
-  for (; k <= pos; ++k) acc = acc + pairAt(left, right, pos - k) * kernel[k];
-#pragma GCC unroll 8
-  for (; k < L; ++k) acc = acc + pairAt(left, right, pos - k + L) * kernel[k];
-  return acc;
-}
-
 // One call of both channels' shapers of one path, given the curve's residuals of every
 // phase (residuals[c * F + p]): stores them, decimates, advances the position.
 template <int F>
-v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const v2d* kernel,
-               const double* residuals) {
+v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const ShaperKernels& kernels,
+               const double* taps, const double* residuals) {
   constexpr int L = OversampledShaper<F>::kLength;
   const int pos = a.position;
   a.residualHistory[pos] = residuals[0];
   b.residualHistory[pos] = residuals[F];
-  const v2d out = decimate<F>(a.residualHistory, b.residualHistory, kernel, pos);
+  double sums[2];
+  kernels.decimate(a.residualHistory, b.residualHistory, L, pos, taps, sums);
+  const v2d out = {sums[0], sums[1]};
   for (int p = 1; p < F; ++p) {
     const int j = pos + p < L ? pos + p : pos + p - L;
     a.upHistory[j] = 0.0;  // the zero-stuffed slots
@@ -88,12 +76,10 @@ v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const v2d* kern
 void KernelPairs::build(const ChannelState& ch) {
   for (int k = 0; k < StandardShaper::kLength; ++k) {
     standardGain[k] = splat(interpolatorGain<2>(ch.standard.kernel, k));
-    standardKernel[k] = splat(ch.standard.kernel[k]);
   }
-  for (int k = 0; k < HighShaper::kLength; ++k) {
-    highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
-    highKernel[k] = splat(ch.high.kernel[k]);
-  }
+  for (int k = 0; k < HighShaper::kLength; ++k) highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
+  decimatorTaps(ch.standard.kernel, StandardShaper::kLength, standardTaps);
+  decimatorTaps(ch.high.kernel, HighShaper::kLength, highTaps);
 }
 
 void SaturatorEngine::stereoFrame(const double* input, double* output, double* alignedDry,
@@ -151,8 +137,8 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
     interpolateHigh(u + 4);
     alignas(64) double r[24];
     kernels.curve(u, 20, sWarmth, sBite, kTanhOffset, r);
-    const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, r);
-    const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, r + 4);
+    const v2d rStd = finishPath(a.standard, b.standard, kernels, pairs_.standardTaps, r);
+    const v2d rHigh = finishPath(a.high, b.high, kernels, pairs_.highTaps, r + 4);
     residual = (rHigh - rStd) * splat(sQuality) + rStd;
   } else {
     // The Standard path first; the High path only if a lane's crossfade needs it.
@@ -160,7 +146,7 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
     standardSums(uStd);
     alignas(64) double rs[8];
     kernels.curve(uStd, 4, sWarmth, sBite, kTanhOffset, rs);
-    const v2d rStd = finishPath(a.standard, b.standard, pairs_.standardKernel, rs);
+    const v2d rStd = finishPath(a.standard, b.standard, kernels, pairs_.standardTaps, rs);
     if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
         b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
       a.highReplay.skip(a.high, feed[0], sWarmth, sBite);
@@ -171,7 +157,7 @@ void SaturatorEngine::stereoFrame(const double* input, double* output, double* a
       interpolateHigh(uHigh);
       alignas(64) double rh[16];
       kernels.curve(uHigh, 16, sWarmth, sBite, kTanhOffset, rh);
-      const v2d rHigh = finishPath(a.high, b.high, pairs_.highKernel, rh);
+      const v2d rHigh = finishPath(a.high, b.high, kernels, pairs_.highTaps, rh);
       residual = (rHigh - rStd) * splat(sQuality) + rStd;
     }
   }

@@ -22,12 +22,14 @@ for b in json.loads(out)["benchmarks"]:
     if b.get("error_occurred"):
         continue
     name = "/".join(part for part in b["name"].split("/") if ":" not in part)
-    ns = b.get("ns_per_frame", b.get("ns_per_catch_up"))
+    ns = b.get("ns_per_frame", b.get("ns_per_catch_up", b.get("ns_per_value")))
+    if ns is None:
+        continue
     best[name] = min(best.get(name, float("inf")), ns)
 high, standard = best["BM_EngineStereo"], best["BM_EngineStereoStandard"]
 floor = best["BM_LibmFloorStereo"]
 print(f"High {high:.1f} ns/frame, Standard {standard:.1f} ns/frame, floor {floor:.1f} ns/frame")
-print(f"High / floor {high / floor:.3f} (target <= 0.6), "
+print(f"High / floor {high / floor:.3f} (target <= 0.4), "
       f"Standard / High {standard / high:.3f} (target <= 0.4)")
 paths = ["scalar", "SSE2", "AVX2", "AVX-512F"]
 for i, path in enumerate(paths):
@@ -39,3 +41,14 @@ print(f"real-time factor at 48 kHz: High {1e9 / 48000 / high:.1f}, Standard {1e9
 if "BM_HighCatchUpStereo" in best:
     print(f"worst-case High catch-up, both channels: {best['BM_HighCatchUpStereo']:.0f} ns "
           f"(= {best['BM_HighCatchUpStereo'] / high:.1f} High frames)")
+functions = ["Tanh", "Bite", "Exp", "Pow10", "Sin", "Cos"]
+if all(f"BM_Ours{f}" in best for f in functions):
+    print("ns per value, ours against the C library's:")
+    for f in functions:
+        ours, libm = best[f"BM_Ours{f}"], best[f"BM_Libm{f}"]
+        print(f"  {f.lower():6s} {ours:6.2f} vs {libm:6.2f} ({ours / libm:.2f} x)")
+if "BM_CurveLibm" in best:
+    libm = best["BM_CurveLibm"]
+    line = ", ".join(f"{p} {best[f'BM_CurveOnPath/{i}']:.2f}" for i, p in enumerate(paths)
+                     if f"BM_CurveOnPath/{i}" in best)
+    print(f"curve, ns per value: {line}; with the C library's tanh and hypot {libm:.2f}")

@@ -95,6 +95,16 @@ template <class T>
   return {p, (((ah * bh - p) + ah * bl) + al * bh) + al * bl};
 }
 
+// a * a = hi + lo exactly.
+template <class T>
+[[gnu::always_inline]] inline Product<T> exactSquare(T a) {
+  T ah, al;
+  split(a, ah, al);
+  const T p = a * a;
+  const T cross = ah * al;
+  return {p, ((ah * ah - p) + (cross + cross)) + al * al};
+}
+
 // a + b = hi + lo exactly (Knuth's sum, any order of magnitudes).
 template <class T>
 [[gnu::always_inline]] inline Product<T> exactSum(T a, T b) {
