@@ -405,8 +405,8 @@ void EditorBinding::frameTick() {
   }
   flushResizeRequest();
   const double now = steadySeconds();
-  gui::IRECT dirty;
-  if (graphics_->OnFrame(now, &dirty)) window_->Present(dirty);
+  if (graphics_->OnFrame(now, presented_))
+    for (const gui::IRECT& r : presented_) window_->Present(r);
 }
 
 void EditorBinding::onDestroying() {

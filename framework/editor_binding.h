@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/fd_clock.h"
 #include "framework/gui/graphics.h"
@@ -107,6 +108,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   LayoutCallback layout_;
   std::unique_ptr<gui::IGraphics> graphics_;
   std::unique_ptr<gui::IPlatformWindow> window_;
+  std::vector<gui::IRECT> presented_;  // the last frame's changed rectangles, kept for reuse
 
   bool created_ = false;
   bool windowOpen_ = false;

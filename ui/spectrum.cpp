@@ -98,8 +98,24 @@ void Spectrum::OnMouseOver(float x, float y, const IMouseMod& mod) {
   IControl::OnMouseOver(x, y, mod);
 }
 
-void Spectrum::Draw(IGraphics& g) {
-  const std::int64_t start = tovik::steadyNanoseconds();
+std::uint64_t Spectrum::BackdropVersion() const {
+  const BackdropLook now{enabledShown_, differenceShown_, liveAudio_,
+                         MakeSpectrumAxes(SpectrumLayout(GetRECT()).plot, analyzer_.sampleRate).fMax};
+  if (!(now == look_)) {
+    look_ = now;
+    ++lookVersion_;
+  }
+  return lookVersion_;
+}
+
+IRECT Spectrum::LivePart() const {
+  // The curves are clamped into the plot; their 1.5-unit stroke and its soft edge reach past it.
+  return SpectrumLayout(GetRECT()).plot.GetPadded(2.f);
+}
+
+void Spectrum::DrawBackdrop(IGraphics& g) {
+  drawStart_ = tovik::steadyNanoseconds();
+  backdropDrawn_ = true;
   const IRECT& b = GetRECT();
   const SpectrumBoxes boxes = SpectrumLayout(b);
   const SpectrumAxes axes = MakeSpectrumAxes(boxes.plot, analyzer_.sampleRate);
@@ -118,6 +134,13 @@ void Spectrum::Draw(IGraphics& g) {
 
   DrawGrid(g, axes);
   DrawShadowText(g, "dBFS", boxes.unit, 9.f, kColMuted, kAlignCentre);
+}
+
+void Spectrum::Draw(IGraphics& g) {
+  // A draw over the kept backdrop starts here; a whole one started with the backdrop.
+  const std::int64_t start = std::exchange(backdropDrawn_, false) ? drawStart_ : tovik::steadyNanoseconds();
+  const SpectrumBoxes boxes = SpectrumLayout(GetRECT());
+  const SpectrumAxes axes = MakeSpectrumAxes(boxes.plot, analyzer_.sampleRate);
 
   if (!enabledShown_) {
     DrawShadowText(g, "SPECTRUM DISABLED", boxes.plot, 15.f, kColMuted, kAlignCentre);

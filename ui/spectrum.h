@@ -4,6 +4,7 @@
 // from 20 Hz to min(Nyquist, 20 kHz) and a level axis from +12 to -120 dBFS.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "framework/gui/control.h"
@@ -65,6 +66,14 @@ class Spectrum : public tovik::gui::IControl {
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   // The tooltip follows the pointer: the ON/OFF plate has its own.
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+  // Frame, title, plates, grid and axis labels: they change only with the two plates, the
+  // host's audio and the frequency axis. Kept by the graphics context, so that new spectra
+  // repaint only the plot.
+  bool KeepsBackdrop() const override { return true; }
+  void DrawBackdrop(IGraphics& g) override;
+  std::uint64_t BackdropVersion() const override;
+  // The curves, the status message, the legend and OVERRANGE: the plot and the curves' stroke.
+  IRECT LivePart() const override;
   void Draw(IGraphics& g) override;
 
   // False where the host lets no audio reach this editor's instance: the plot says so instead
@@ -86,6 +95,16 @@ class Spectrum : public tovik::gui::IControl {
   bool enabledShown_ = true;
   bool differenceShown_ = false;
   bool liveAudio_ = true;
+  // What the backdrop last looked like, and a number that changes with it.
+  struct BackdropLook {
+    bool enabled, difference, live;
+    double fMax;
+    bool operator==(const BackdropLook&) const = default;
+  };
+  mutable BackdropLook look_{true, false, true, 0.0};
+  mutable std::uint64_t lookVersion_ = 0;
+  std::int64_t drawStart_ = 0;
+  bool backdropDrawn_ = false;  // in this pass, before Draw
   // A curve's points, bins 1..2048 at most.
   std::array<float, 2048> curveX_{};
   std::array<float, 2048> curveY_{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -330,6 +331,30 @@ class CairoCanvas final : public ICanvas {
     return fonts_.Load(fontId, bytes, size);
   }
 
+  bool ReadPixels(const PixelBox& box, std::uint32_t* out, std::size_t rowWords) override {
+    if (!InFrame(box)) return false;
+    cairo_surface_flush(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    for (int y = box.y0; y < box.y1; ++y)
+      std::memcpy(out + std::size_t(y - box.y0) * rowWords,
+                  data + std::size_t(y) * std::size_t(stride) + std::size_t(box.x0) * 4,
+                  std::size_t(box.W()) * 4);
+    return true;
+  }
+
+  bool WritePixels(const PixelBox& box, const std::uint32_t* in, std::size_t rowWords) override {
+    if (!InFrame(box)) return false;
+    cairo_surface_flush(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    for (int y = box.y0; y < box.y1; ++y)
+      std::memcpy(data + std::size_t(y) * std::size_t(stride) + std::size_t(box.x0) * 4,
+                  in + std::size_t(y - box.y0) * rowWords, std::size_t(box.W()) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, box.x0, box.y0, box.W(), box.H());
+    return true;
+  }
+
   const unsigned char* Pixels(int* width, int* height, int* stride) const override {
     if (!surface_) {
       if (width) *width = 0;
@@ -385,6 +410,12 @@ class CairoCanvas final : public ICanvas {
     cairo_set_font_face(cr, font.face);
     cairo_set_font_size(cr, style.size * font.unitsPerEm / (font.ascender - font.descender));
     return font;
+  }
+
+  // The frame's own surface (no layer open) holds the box.
+  bool InFrame(const PixelBox& box) const {
+    return surface_ && stack_.empty() && !box.Empty() && box.x0 >= 0 && box.y0 >= 0 &&
+           box.x1 <= width_ && box.y1 <= height_;
   }
 
   // True when r on the device is exactly w x h pixels at whole-pixel offsets.

@@ -8,6 +8,7 @@
 // operation blends normally with the colour's own alpha; text is one line, placed by the
 // style's alignment inside the rectangle, vertically centred, and not clipped to it.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -96,6 +97,17 @@ class ICanvas {
 
   // The finished frame: premultiplied ARGB32 pixels, native order, `stride` bytes per row.
   virtual const unsigned char* Pixels(int* width, int* height, int* stride) const = 0;
+
+  // A box of the frame being drawn, copied out and back in (rowWords words from one row of
+  // the copy to the next): how the graphics context keeps what lies under a control. False
+  // when the canvas cannot (then nothing is kept), or the box is not inside the frame.
+  virtual bool ReadPixels(const PixelBox& /*box*/, std::uint32_t* /*out*/, std::size_t /*rowWords*/) {
+    return false;
+  }
+  virtual bool WritePixels(const PixelBox& /*box*/, const std::uint32_t* /*in*/,
+                           std::size_t /*rowWords*/) {
+    return false;
+  }
 };
 
 }  // namespace tovik::gui

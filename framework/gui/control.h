@@ -2,6 +2,7 @@
 // IControl: one element of the editor with a rectangle, value slots, an optional parameter,
 // a tag, a tooltip and the mouse and draw operations a control overrides.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ class IControl {
   virtual void OnMouseOut();
 
   virtual void Draw(IGraphics& g) = 0;
+
+  // --- Kept backdrop. A control whose look is a part that rarely changes (a plot's frame,
+  // grid and captions) under one that changes often (its curves) draws the first here and
+  // the second in Draw, and says so with KeepsBackdrop. The graphics context then keeps the
+  // frame's pixels under the control as they are after DrawBackdrop, and while nothing under
+  // the control and no BackdropVersion changed it repaints the control from them: only Draw
+  // runs, and only over LivePart. The pixels are the same as those of a whole repaint.
+  virtual bool KeepsBackdrop() const { return false; }
+  // Drawn right before Draw, in the same clip.
+  virtual void DrawBackdrop(IGraphics& /*g*/) {}
+  // Changes whenever DrawBackdrop would draw something else.
+  virtual std::uint64_t BackdropVersion() const { return 0; }
+  // What Draw can change, within the rectangle, while the backdrop is kept.
+  virtual IRECT LivePart() const { return rect_; }
 
   // After attaching, once the control has its graphics context and delegate.
   virtual void OnInit() {}

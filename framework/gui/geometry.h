@@ -39,6 +39,18 @@ struct IRECT {
   constexpr bool operator==(const IRECT&) const = default;
 };
 
+// Device-pixel rectangle, right and bottom exclusive.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  constexpr int W() const { return x1 - x0; }
+  constexpr int H() const { return y1 - y0; }
+  constexpr bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  constexpr bool Contains(const PixelBox& o) const {
+    return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1;
+  }
+  constexpr bool operator==(const PixelBox&) const = default;
+};
+
 // Colour as (alpha, red, green, blue), each 0..255.
 struct IColor {
   int A = 255, R = 0, G = 0, B = 0;

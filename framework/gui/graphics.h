@@ -148,14 +148,20 @@ class IGraphics {
   void SendParameterValueFromControl(IControl& control, int paramIdx, double normalised);
 
   // --- Repaint.
-  // Advances tooltips; if anything is dirty, draws the dirty region into the canvas and returns
-  // true with the device-pixel rectangle to present.
+  // Advances tooltips; if anything is dirty, draws the dirty regions into the canvas and
+  // returns true with the device-pixel rectangles to present (each changed region on its own:
+  // a meter and a plot far apart are two small rectangles, not one that spans both).
+  bool OnFrame(double now, std::vector<IRECT>& devicePixels);
+  // The same with one rectangle around them all.
   bool OnFrame(double now, IRECT* devicePixels);
   // Marks everything dirty.
   void SetAllControlsDirty();
   // Full repaint now (off-screen renders, expose).
   void DrawAll();
-  // Union of the dirty controls' rectangles in logical units (empty when clean).
+  // What the next frame repaints, in logical units: the dirty controls (the live part of one
+  // repainted over its kept backdrop), the overlays that changed, overlapping ones merged.
+  std::vector<IRECT> DirtyRegions() const;
+  // Their union (empty when clean).
   IRECT DirtyArea() const;
 
   // --- Drawing, in logical units, clipped by the context to the drawing control's rectangle.
@@ -207,8 +213,27 @@ class IGraphics {
     std::string id;
     std::string fileName;
   };
+  // The frame's pixels under a control that keeps its backdrop, as they were right after its
+  // DrawBackdrop, and what they depend on.
+  struct KeptBackdrop {
+    const IControl* control = nullptr;
+    PixelBox box;  // the control's rectangle on the device
+    std::uint64_t version = 0;
+    unsigned scaleGeneration = 0;
+    bool valid = false;
+    bool keptThisFrame = false;
+    std::vector<std::uint32_t> pixels;  // box.W() words per row
+  };
 
-  void DrawControl(IControl& c, const IRECT& area);
+  void DrawControl(IControl& c, const PixelBox& areaBox, bool fromBackdrop);
+  void DrawRegions(const std::vector<IRECT>& regions);
+  // The control's kept backdrop while it still shows what would be drawn now, else null.
+  KeptBackdrop* CurrentBackdrop(const IControl& c);
+  const KeptBackdrop* CurrentBackdrop(const IControl& c) const;
+  void KeepBackdrop(const IControl& c, const PixelBox& areaBox);
+  // After a frame: a backdrop under which an earlier control was repainted is out of date.
+  void ForgetCoveredBackdrops();
+  PixelBox DeviceBox(const IRECT& logical) const;
   void DrawTextEntry();
   void DrawTooltip();
   void RescaleAll();
@@ -219,7 +244,6 @@ class IGraphics {
   void ReleaseCapture(float x, float y, const IMouseMod& mod);
   void SendComplete(int paramIdx, double normalised);
   void CloseTextEntry();
-  void DrawArea(const IRECT& area);
   IRECT DeviceRect(const IRECT& logical) const;
   void PruneLayerRecords();
 
@@ -267,6 +291,7 @@ class IGraphics {
   std::vector<LayerRecord> layers_;
   std::vector<IControl*> layerOwners_;  // StartLayer's owner until the matching EndLayer
   std::vector<FontRecord> fonts_;
+  std::vector<KeptBackdrop> backdrops_;
 };
 
 }  // namespace tovik::gui

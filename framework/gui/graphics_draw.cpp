@@ -2,19 +2,46 @@
 // the canvas.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/gui/graphics.h"
 #include "framework/gui/overlay_style.h"
 
 namespace tovik::gui {
 
+std::vector<IRECT> IGraphics::DirtyRegions() const {
+  if (fullRepaint_) return {GetBounds()};
+  std::vector<IRECT> parts;
+  const auto add = [&](const IRECT& r) {
+    const IRECT inside = r.Intersect(GetBounds());
+    if (!inside.Empty() && inside.W() > 0.f && inside.H() > 0.f) parts.push_back(inside);
+  };
+  add(extraDirty_);
+  for (const auto& c : controls_) {
+    if (!c->IsDirty()) continue;
+    add(CurrentBackdrop(*c) ? c->LivePart().Intersect(c->GetRECT()) : c->GetRECT());
+  }
+  if (cornerResizer_ && cornerResizer_->IsDirty()) add(cornerResizer_->GetRECT());
+  // Overlapping parts become one region, until none overlap.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < parts.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < parts.size(); ++j) {
+        if (!parts[i].Intersects(parts[j])) continue;
+        parts[i] = parts[i].Union(parts[j]);
+        parts.erase(parts.begin() + std::ptrdiff_t(j));
+        merged = true;
+        break;
+      }
+    }
+  }
+  return parts;
+}
+
 IRECT IGraphics::DirtyArea() const {
-  if (fullRepaint_) return GetBounds();
-  IRECT area = extraDirty_;
-  for (const auto& c : controls_)
-    if (c->IsDirty()) area = area.Union(c->GetRECT());
-  if (cornerResizer_ && cornerResizer_->IsDirty()) area = area.Union(cornerResizer_->GetRECT());
-  return area.Intersect(GetBounds());
+  IRECT area;
+  for (const IRECT& r : DirtyRegions()) area = area.Union(r);
+  return area;
 }
 
 void IGraphics::SetAllControlsDirty() {
@@ -30,57 +57,156 @@ IRECT IGraphics::DeviceRect(const IRECT& r) const {
           std::clamp(std::ceil(r.R * k), 0.f, pw), std::clamp(std::ceil(r.B * k), 0.f, ph)};
 }
 
-bool IGraphics::OnFrame(double now, IRECT* devicePixels) {
+PixelBox IGraphics::DeviceBox(const IRECT& logical) const {
+  const IRECT d = DeviceRect(logical);
+  return {int(d.L), int(d.T), int(d.R), int(d.B)};
+}
+
+bool IGraphics::OnFrame(double now, std::vector<IRECT>& devicePixels) {
   ShowTooltip(now);
-  const IRECT area = DirtyArea();
-  if (area.Empty() || area.W() <= 0.f || area.H() <= 0.f || !canvas_) return false;
+  if (!canvas_) return false;
+  const std::vector<IRECT> regions = DirtyRegions();
+  if (regions.empty()) return false;
   // At most fps frames a second on average; a late tick may catch up by one.
   const double period = 1.0 / fps_;
   if (now < nextFrame_) return false;
   nextFrame_ = (now - nextFrame_ > period) ? now + period : nextFrame_ + period;
-  DrawArea(area);
-  if (devicePixels) *devicePixels = DeviceRect(area);
+  DrawRegions(regions);
+  devicePixels.clear();
+  for (const IRECT& r : regions) devicePixels.push_back(DeviceRect(r));
+  return true;
+}
+
+bool IGraphics::OnFrame(double now, IRECT* devicePixels) {
+  std::vector<IRECT> rects;
+  if (!OnFrame(now, rects)) return false;
+  if (devicePixels) {
+    *devicePixels = {};
+    for (const IRECT& r : rects) *devicePixels = devicePixels->Union(r);
+  }
   return true;
 }
 
 void IGraphics::DrawAll() {
   SetAllControlsDirty();
-  if (canvas_) DrawArea(GetBounds());
+  if (canvas_) DrawRegions({GetBounds()});
 }
 
-void IGraphics::DrawArea(const IRECT& logicalArea) {
+void IGraphics::DrawRegions(const std::vector<IRECT>& regions) {
   const float k = GetTotalScale();
   canvas_->BeginFrame(WindowWidth(), WindowHeight(), k);
-  // Whole device pixels, so that a pixel on the edge is painted over from the bottom up and not
-  // blended twice.
-  const IRECT dev = DeviceRect(logicalArea);
-  const IRECT area{dev.L / k, dev.T / k, dev.R / k, dev.B / k};
-  canvas_->ResetClip();
-  canvas_->ClipToRect(area);
-  canvas_->FillRect({255, 0, 0, 0}, area);
-  for (const auto& c : controls_)
-    if (c->GetRECT().Intersects(area)) DrawControl(*c, area);
-  if (cornerResizer_ && cornerResizer_->GetRECT().Intersects(area)) DrawControl(*cornerResizer_, area);
-  for (const auto& c : controls_) c->ClearDirty();
-  if (cornerResizer_) cornerResizer_->ClearDirty();
-  canvas_->ResetClip();
-  canvas_->ClipToRect(area);
-  if (entry_.open && entry_.rect.Intersects(area)) DrawTextEntry();
-  if (!tooltipShown_.empty() && tooltipRect_.Intersects(area)) DrawTooltip();
+  for (const IRECT& region : regions) {
+    // Whole device pixels, so that a pixel on the edge is painted over from the bottom up and
+    // not blended twice.
+    const IRECT dev = DeviceRect(region);
+    const PixelBox box = DeviceBox(region);
+    const IRECT area{dev.L / k, dev.T / k, dev.R / k, dev.B / k};
+    canvas_->ResetClip();
+    canvas_->ClipToRect(area);
+    // A region inside the kept backdrop of the topmost control that has one starts from those
+    // pixels: everything under that control, and its backdrop, is in them.
+    std::size_t first = 0;
+    bool fromBackdrop = false;
+    for (std::size_t i = controls_.size(); i-- > 0;) {
+      const KeptBackdrop* kept = CurrentBackdrop(*controls_[i]);
+      if (kept && kept->box.Contains(box) && controls_[i]->GetRECT().Intersects(area)) {
+        const std::size_t offset = std::size_t(box.y0 - kept->box.y0) * std::size_t(kept->box.W()) +
+                                   std::size_t(box.x0 - kept->box.x0);
+        fromBackdrop = canvas_->WritePixels(box, kept->pixels.data() + offset,
+                                            std::size_t(kept->box.W()));
+        first = i;
+        break;
+      }
+    }
+    if (!fromBackdrop) {
+      first = 0;
+      canvas_->FillRect({255, 0, 0, 0}, area);
+    }
+    for (std::size_t i = first; i < controls_.size(); ++i) {
+      IControl& c = *controls_[i];
+      if (c.GetRECT().Intersects(area)) DrawControl(c, box, fromBackdrop && i == first);
+    }
+    if (cornerResizer_ && cornerResizer_->GetRECT().Intersects(area))
+      DrawControl(*cornerResizer_, box, false);
+    canvas_->ResetClip();
+    canvas_->ClipToRect(area);
+    if (entry_.open && entry_.rect.Intersects(area)) DrawTextEntry();
+    if (!tooltipShown_.empty() && tooltipRect_.Intersects(area)) DrawTooltip();
+  }
   canvas_->ResetClip();
   canvas_->EndFrame();
+  ForgetCoveredBackdrops();
+  for (const auto& c : controls_) c->ClearDirty();
+  if (cornerResizer_) cornerResizer_->ClearDirty();
   extraDirty_ = {};
   fullRepaint_ = false;
 }
 
-void IGraphics::DrawControl(IControl& c, const IRECT& area) {
+void IGraphics::DrawControl(IControl& c, const PixelBox& areaBox, bool fromBackdrop) {
   canvas_->PathTransformSave();  // the restore also drops the control's clip
   canvas_->ClipToRect(c.GetRECT());
   drawingControl_ = &c;
+  if (c.KeepsBackdrop() && !fromBackdrop) {
+    c.DrawBackdrop(*this);
+    KeepBackdrop(c, areaBox);
+  }
   c.Draw(*this);
   drawingControl_ = nullptr;
   canvas_->PathTransformRestore();
-  (void)area;
+}
+
+const IGraphics::KeptBackdrop* IGraphics::CurrentBackdrop(const IControl& c) const {
+  if (!c.KeepsBackdrop()) return nullptr;
+  for (const KeptBackdrop& k : backdrops_) {
+    if (k.control != &c) continue;
+    const bool current = k.valid && k.scaleGeneration == scaleGeneration_ &&
+                         k.version == c.BackdropVersion() && k.box == DeviceBox(c.GetRECT());
+    return current ? &k : nullptr;
+  }
+  return nullptr;
+}
+
+IGraphics::KeptBackdrop* IGraphics::CurrentBackdrop(const IControl& c) {
+  return const_cast<KeptBackdrop*>(std::as_const(*this).CurrentBackdrop(c));
+}
+
+void IGraphics::KeepBackdrop(const IControl& c, const PixelBox& areaBox) {
+  // Only a region that repainted all of the control from the bottom up shows its backdrop
+  // whole; a smaller one leaves what is kept as it was (still right while nothing under it and
+  // no version changed).
+  const PixelBox box = DeviceBox(c.GetRECT());
+  if (box.Empty() || !areaBox.Contains(box)) return;
+  auto kept = std::find_if(backdrops_.begin(), backdrops_.end(),
+                           [&](const KeptBackdrop& k) { return k.control == &c; });
+  if (kept == backdrops_.end()) {
+    backdrops_.push_back({});
+    kept = backdrops_.end() - 1;
+    kept->control = &c;
+  }
+  kept->valid = false;
+  kept->pixels.resize(std::size_t(box.W()) * std::size_t(box.H()));
+  if (!canvas_->ReadPixels(box, kept->pixels.data(), std::size_t(box.W()))) return;
+  kept->box = box;
+  kept->version = c.BackdropVersion();
+  kept->scaleGeneration = scaleGeneration_;
+  kept->valid = true;
+  kept->keptThisFrame = true;
+}
+
+void IGraphics::ForgetCoveredBackdrops() {
+  for (KeptBackdrop& k : backdrops_) {
+    // Kept in this frame: a control repainted under it was in the same region (overlapping
+    // parts are one region) and drawn first, so it is in the kept pixels already.
+    const bool fresh = std::exchange(k.keptThisFrame, false);
+    if (!k.valid || fresh) continue;
+    for (const auto& c : controls_) {
+      if (c.get() == k.control) break;  // only controls drawn before it lie under it
+      if (c->IsDirty() && c->GetRECT().Intersects(k.control->GetRECT())) {
+        k.valid = false;
+        break;
+      }
+    }
+  }
 }
 
 void IGraphics::DrawTextEntry() {

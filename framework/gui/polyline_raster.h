@@ -10,11 +10,6 @@
 
 namespace tovik::gui {
 
-// Device-pixel rectangle, right and bottom exclusive.
-struct PixelBox {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
 // Kept by the caller between calls, so drawing allocates only while a curve grows.
 struct PolylineScratch {
   std::vector<std::uint8_t> coverage;  // all zero between calls
