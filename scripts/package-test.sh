@@ -65,4 +65,10 @@ cat "$root_log" >&2
 root_tar=$(tail -n 1 "$out/clean-root.path")
 /usr/bin/python3 tests/packaging/clean_root_test.py --root-tar "$root_tar" --deb "dist/$deb" --tarball "dist/$tarball" \
   --tool build/tovik --plugin build/Tovik.clap --golden docs/editor/waiting-for-audio.png --work "$out/roots"
+
+phase "relink kits"
+# From the kits and the sources tarball alone: libsndfile rebuilt, the tools relinked, the same
+# renders (Windows under Wine, in a copy of the Windows build's prefix when there is one).
+tests/packaging/relink_test.sh linux dist
+tests/packaging/relink_test.sh windows dist "$([ -d build-win/wine-prefix ] && echo "$root/build-win/wine-prefix")"
 phase "done"

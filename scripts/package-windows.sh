@@ -68,6 +68,7 @@ readme >"$stage/README.txt"
 # the libraries scripts/win-deps.sh builds from these Debian sources and mingw-w64's and GCC's
 # run-time libraries.
 cp "$root/resources/LICENSES.md" "$stage/licenses/Tovik-resources.md"
+sed "s/@VERSION@/$version/g" "$root/packaging/windows/third-party.txt" | sed 's/$/\r/' >"$stage/licenses/third-party.txt"
 cp "$root/resources/licenses/"* "$stage/licenses/"
 for p in zlib1g:zlib libpng16-16:libpng libfreetype6:freetype libpixman-1-0:pixman libcairo2:cairo \
          libsndfile1:libsndfile mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-runtime; do
@@ -110,8 +111,13 @@ size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
 (cd "$nsis" && makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DSIZE_KB="$size_kb" \
                         -DOUTFILE="$work/$name-setup.exe" tovik.nsi)
 
+# The relink kit of tovik.exe (libsndfile is LGPL and linked statically).
+/usr/bin/python3 "$root/packaging/third_party/make_relink_kit.py" --platform windows --build "$build" \
+  --deps "$win_deps" --version "$version" --sources "Tovik-$version-third-party-sources.tar.gz" \
+  --toolchain "$root/cmake/toolchain-mingw64.cmake" --out "$work/$name-relink-kit.zip" >/dev/null
+
 # Into dist/ whole or not at all.
-for f in "$name.zip" "$name-setup.exe"; do
+for f in "$name.zip" "$name-setup.exe" "$name-relink-kit.zip"; do
   cp "$work/$f" "$dist/.$f.tmp"
   mv -f "$dist/.$f.tmp" "$dist/$f"
   echo "$dist/$f"

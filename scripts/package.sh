@@ -86,6 +86,11 @@ write_common() {  # write_common <folder>
       printf '\n\n%s\n%s\n\n' "== $s ==" "$(sed 's/./-/g' <<<"== $s ==")"
       cat "$licenses/$s.copyright"
     done
+    # XTest and the Xext it builds on, from Debian's static archives (tovik only).
+    for s in libxtst libxext; do
+      printf '\n\n%s\n%s\n\n' "== $s ==" "$(sed 's/./-/g' <<<"== $s ==")"
+      cat "/usr/share/doc/$s-dev/copyright"
+    done
   } >"$out/copyright"
 }
 
@@ -214,10 +219,37 @@ write_sums() {
   log "SHA256SUMS over $(wc -l <"$dist/SHA256SUMS") files in $dist"
 }
 
+# The relink kit of the tool (libsndfile is LGPL and linked statically).
+package_relink_kit() {
+  local name=Tovik-$version-linux-x86_64-relink-kit.tar.gz
+  /usr/bin/python3 packaging/third_party/make_relink_kit.py --platform linux --build "$build" \
+    --deps "$("$root/scripts/linux-deps.sh" --print-prefix)" --version "$version" \
+    --sources "Tovik-$version-third-party-sources.tar.gz" --out "$dist/$name" >/dev/null
+  log "$name: $(stat -c %s "$dist/$name") bytes"
+}
+
+# The source packages of every library linked into any binary in dist/, Linux's and Windows'.
+package_sources() {
+  local name=Tovik-$version-third-party-sources.tar.gz
+  local win_build=${TOVIK_WIN_RELEASE_BUILD:-$root/build-win-release} linux_deps win_deps
+  linux_deps=$("$root/scripts/linux-deps.sh" --print-prefix)
+  win_deps=$("$root/scripts/win-deps.sh" --print-prefix)
+  /usr/bin/python3 packaging/third_party/make_sources.py --version "$version" --out "$dist/$name" \
+    --cache "${XDG_CACHE_HOME:-$HOME/.cache}/tovik/sources" \
+    --scripts scripts/linux-deps.sh scripts/win-deps.sh scripts/deps-common.sh cmake/toolchain-mingw64.cmake \
+    --platform "linux:$linux_deps/versions.txt:$build/link-maps:$build" \
+    --platform "windows:$win_deps/versions.txt:$win_build/link-maps:$win_build" >/dev/null
+  /usr/bin/python3 packaging/third_party/check_linked.py --sources "$dist/$name" --relinkable libsndfile \
+    --build "$build" --build "$win_build" "$build"/link-maps/*.map "$win_build"/link-maps/*.map >&2
+  log "$name: $(stat -c %s "$dist/$name") bytes"
+}
+
 rm -f "$dist/SHA256SUMS"
 build_linux
 package_deb
 package_tarball
+package_relink_kit
 # Other platforms' packages: one line each here, writing into "$dist".
 "$root/scripts/package-windows.sh" "$dist"
+package_sources
 write_sums

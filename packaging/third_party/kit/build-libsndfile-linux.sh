@@ -1,0 +1,21 @@
+#!/bin/sh
+# build-libsndfile.sh SOURCE-FOLDER [BUILD-FOLDER]
+# Builds libsndfile from its source folder as a static archive, the way Tovik's release build
+# does (position-independent, with FLAC, Ogg, Vorbis and Opus from this kit, no MP3), and prints
+# the path of the archive, for link.sh.
+set -eu
+kit=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "${1:?usage: build-libsndfile.sh SOURCE-FOLDER [BUILD-FOLDER]}" && pwd)
+build=${2:-libsndfile-build}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+export PKG_CONFIG_PATH="$kit/third-party/lib/pkgconfig" PKG_CONFIG_LIBDIR="$kit/third-party/lib/pkgconfig"
+CFLAGS="-O2 -fPIC" cmake -S "$src" -B "$build/work" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$build/prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_PREFIX_PATH="$kit/third-party" \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF \
+  -DENABLE_EXPERIMENTAL=OFF >"$build/configure.log" 2>&1 || { tail -n 30 "$build/configure.log" >&2; exit 1; }
+cmake --build "$build/work" --parallel "$(nproc 2>/dev/null || echo 2)" >"$build/build.log" 2>&1 ||
+  { tail -n 30 "$build/build.log" >&2; exit 1; }
+cmake --install "$build/work" >/dev/null
+echo "$build/prefix/lib/libsndfile.a"
