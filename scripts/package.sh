@@ -237,10 +237,11 @@ package_sources() {
   /usr/bin/python3 packaging/third_party/make_sources.py --version "$version" --out "$dist/$name" \
     --cache "${XDG_CACHE_HOME:-$HOME/.cache}/tovik/sources" \
     --scripts scripts/linux-deps.sh scripts/win-deps.sh scripts/deps-common.sh cmake/toolchain-mingw64.cmake \
-    --platform "linux:$linux_deps/versions.txt:$build/link-maps:$build" \
-    --platform "windows:$win_deps/versions.txt:$win_build/link-maps:$win_build" >/dev/null
+    --platform "linux:$linux_deps/versions.txt:$build/link-maps" \
+    --platform "windows:$win_deps/versions.txt:$win_build/link-maps" \
+    --ours "$root" --ours "$build" --ours "$win_build" >/dev/null
   /usr/bin/python3 packaging/third_party/check_linked.py --sources "$dist/$name" --relinkable libsndfile \
-    --build "$build" --build "$win_build" "$build"/link-maps/*.map "$win_build"/link-maps/*.map >&2
+    --ours "$root" --ours "$build" --ours "$win_build" "$build"/link-maps/*.map "$win_build"/link-maps/*.map >&2
   log "$name: $(stat -c %s "$dist/$name") bytes"
 }
 

@@ -6,7 +6,7 @@ own object code against libraries.tsv: each must be listed; each library marked 
 have its source package in the sources tarball; no GPL code without an exception; an LGPL
 library linked statically only with a relink kit.
 
-  check_linked.py --sources TARBALL --build DIR [--build DIR ...] --relinkable PKG ... MAP...
+  check_linked.py --sources TARBALL --ours DIR [--ours DIR ...] --relinkable PKG ... MAP...
 Exit status 0: passed; 1: a problem (printed)."""
 import argparse
 import sys
@@ -34,7 +34,8 @@ def source_packages(tarball):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--sources", required=True, help="the third-party sources tarball")
-    ap.add_argument("--build", action="append", default=[], help="a build folder (our own objects)")
+    ap.add_argument("--ours", action="append", default=[],
+                    help="a folder of our own inputs (build folder, source tree)")
     ap.add_argument("--relinkable", action="append", default=[],
                     help="a source package whose library a relink kit lets the user replace")
     ap.add_argument("maps", nargs="+", help="link maps of the shipped binaries")
@@ -48,7 +49,7 @@ def main():
         used = []
         for path in linked_inputs(Path(map_path).read_text(errors="replace")):
             try:
-                row = classify(path, rows, args.build)
+                row = classify(path, rows, args.ours)
             except KeyError:
                 problems.append(f"{binary}: {path} is not in libraries.tsv")
                 continue

@@ -35,6 +35,7 @@ def linked_inputs(map_text):
                     add(m.group(1))
                 continue
         m = _LOAD.match(line)
-        if m and not m.group(1).endswith(".a") and not m.group(1).startswith("linker stubs"):
+        # The linker's own pseudo inputs ("linker stubs", mingw's "dll stuff") are not files.
+        if m and not m.group(1).endswith(".a") and m.group(1) not in ("linker stubs", "dll stuff"):
             add(m.group(1))
     return inputs

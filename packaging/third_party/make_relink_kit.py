@@ -23,7 +23,10 @@ from archive import write_archive  # noqa: E402
 HERE = Path(__file__).resolve().parent
 SNDFILE = "libsndfile.a"
 # Flags of the link line that name build folders: the kit's link has none of them.
-DROPPED_PREFIXES = ("-ffile-prefix-map=", "-fdebug-prefix-map=", "-fmacro-prefix-map=", "-Wl,-Map=")
+DROPPED_PREFIXES = ("-ffile-prefix-map=", "-fdebug-prefix-map=", "-fmacro-prefix-map=", "-Wl,-Map=",
+                    "-Wl,--out-implib,")
+# The compilers' own libraries are named, not copied: the user's toolchain brings them.
+TOOLCHAIN_DIRS = ("/usr/lib/gcc/", "/usr/x86_64-w64-mingw32/lib/")
 
 
 def link_command(build, target):
@@ -44,7 +47,7 @@ def link_command(build, target):
 
 
 def our_input(word):
-    return not word.startswith("-") and not os.path.isabs(word) and word.endswith((".o", ".obj", ".a"))
+    return not word.startswith("-") and not os.path.isabs(word) and word.endswith((".o", ".obj", ".res", ".a"))
 
 
 def write_ar(ar, out, members, work):
@@ -91,7 +94,9 @@ def make_kit(args, kit, work):
             continue
         if os.path.isabs(w) and w.endswith(".a"):
             name = Path(w).name
-            if name == SNDFILE:
+            if w.startswith(TOOLCHAIN_DIRS):
+                line.append("-l" + name.removeprefix("lib").removesuffix(".a"))
+            elif name == SNDFILE:
                 line.append('"$sndfile"')
             else:
                 shutil.copyfile(w, kit / "third-party" / "lib" / name)

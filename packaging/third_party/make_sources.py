@@ -4,10 +4,11 @@ library linked into a binary we ship, exactly the versions our dependency script
 Debian's archive serves them: .dsc, upstream and Debian tarballs), the scripts and flags that
 built them, and a README mapping binary -> library -> version -> licence -> file.
 
-  make_sources.py --version X.Y.Z --out FILE --scripts FILE... --cache DIR
-                  --platform NAME:VERSIONS_TXT:MAPS_DIR:BUILD_DIR ...
-Each --platform names a release build: its dependency folder's versions.txt, its link maps and
-its build folder. Downloads are kept in --cache, one folder per source package version."""
+  make_sources.py --version X.Y.Z --out FILE --scripts FILE... --cache DIR --ours DIR...
+                  --platform NAME:VERSIONS_TXT:MAPS_DIR ...
+Each --platform names a release build: its dependency folder's versions.txt and its link maps;
+--ours the folders of our own inputs (source tree, build folders). Downloads are kept in
+--cache, one folder per source package version."""
 import argparse
 import shutil
 import subprocess
@@ -72,7 +73,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--scripts", nargs="+", required=True, help="the scripts that built the libraries")
     ap.add_argument("--cache", required=True)
-    ap.add_argument("--platform", action="append", required=True, help="NAME:VERSIONS_TXT:MAPS_DIR:BUILD_DIR")
+    ap.add_argument("--platform", action="append", required=True, help="NAME:VERSIONS_TXT:MAPS_DIR")
+    ap.add_argument("--ours", action="append", default=[], help="a folder of our own inputs")
     args = ap.parse_args()
     Path(args.cache).mkdir(parents=True, exist_ok=True)
     rows = read_table()
@@ -83,14 +85,14 @@ def main():
     lines = []     # README rows
     not_included = {}
     for spec in args.platform:
-        name, versions_txt, maps_dir, build = spec.split(":")
+        name, versions_txt, maps_dir = spec.split(":")
         versions = read_versions(versions_txt)
         for map_file in sorted(Path(maps_dir).glob("*.map")):
             binary = BINARY_NAMES.get(map_file.stem)
             if binary is None:
                 continue
             for path in linked_inputs(map_file.read_text(errors="replace")):
-                row = classify(path, rows, [build])
+                row = classify(path, rows, args.ours)
                 if row is None:
                     continue
                 if row.sources != "included":

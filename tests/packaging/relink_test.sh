@@ -37,7 +37,8 @@ shipped=$work/Tovik-$version-$system
 clean_env=(env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C)
 dsc=$(ls "$sources"/sources/libsndfile/libsndfile_*.dsc 2>/dev/null | head -n 1)
 [ -n "$dsc" ] || fail "no libsndfile .dsc in $sources.tar.gz"
-"${clean_env[@]}" dpkg-source -x "$dsc" libsndfile-src >/dev/null
+"${clean_env[@]}" dpkg-source -x "$dsc" libsndfile-src >dpkg-source.log 2>&1 ||
+  { cat dpkg-source.log >&2; fail "dpkg-source could not unpack $(basename "$dsc")"; }
 archive=$("${clean_env[@]}" "$kit/build-libsndfile.sh" libsndfile-src | tail -n 1)
 [ -f "$archive" ] || fail "build-libsndfile.sh made no archive ($archive)"
 mkdir relinked
@@ -53,7 +54,8 @@ else
   run() { /usr/lib/wine/wine64 "$@"; }
 fi
 run "$shipped/$exe" demo demo >/dev/null
-settings=(--set drive=12 --set warmth=60 --set bite=40 --set quality=High --format s24)
+# Integer samples: libsndfile's own conversion is part of what is compared.
+settings=(--set drive=12 --set warmth=60 --set bite=40 --set quality=High --set output=-6 --format s24)
 run "$shipped/$exe" render demo/input.wav shipped.wav "${settings[@]}" >/dev/null
 run "relinked/$exe" render demo/input.wav relinked.wav "${settings[@]}" >/dev/null
 [ -s shipped.wav ] || fail "the shipped $exe rendered nothing"

@@ -61,7 +61,7 @@ def check(folder, map_text, packages, relinkable=("libsndfile",)):
     map_path = Path(folder) / "tovik.map"
     map_path.write_text(map_text)
     cmd = [sys.executable, str(THIRD_PARTY / "check_linked.py"), "--sources",
-           str(sources_tarball(folder, packages)), "--build", "/work/build-package"]
+           str(sources_tarball(folder, packages)), "--ours", "/work/build-package"]
     cmd += [a for p in relinkable for a in ("--relinkable", p)]
     return subprocess.run(cmd + [str(map_path)], capture_output=True, text=True)
 
