@@ -1,6 +1,6 @@
 # The release build for Linux: Cairo, pixman, FreeType, libpng, zlib and libsndfile (with its
 # codecs) from the static archives that scripts/linux-deps.sh builds, a static libstdc++ and
-# libgcc, and XTest linked in, so that Tovik.clap needs only libc, libm and libX11, and tovik
+# libgcc, so that Tovik.clap needs only libc, libm and libX11, and tovik
 # those and nothing else it cannot do without. Every symbol of those libraries stays hidden
 # (--exclude-libs, and Tovik.clap's version script), so a host's own copies and ours never meet.
 #
@@ -29,11 +29,4 @@ list(PREPEND CMAKE_PREFIX_PATH ${TOVIK_LINUX_DEPS})
 target_link_options(tovik_options INTERFACE
   -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--as-needed -Wl,--gc-sections)
 
-# XTest (and the Xext it builds on) from Debian's static archives: tovik needs it only to move
-# the pointer for `snapshot --pointer/--press`, and it is not installed everywhere libX11 is.
-find_library(TOVIK_XTST_STATIC NAMES libXtst.a)
-find_library(TOVIK_XEXT_STATIC NAMES libXext.a)
-if(NOT TOVIK_XTST_STATIC OR NOT TOVIK_XEXT_STATIC)
-  message(FATAL_ERROR "libXtst.a or libXext.a not found (Debian's libxtst-dev and libxext-dev)")
-endif()
 set(TOVIK_STATIC_RELEASE ON)

@@ -86,11 +86,6 @@ write_common() {  # write_common <folder>
       printf '\n\n%s\n%s\n\n' "== $s ==" "$(sed 's/./-/g' <<<"== $s ==")"
       cat "$licenses/$s.copyright"
     done
-    # XTest and the Xext it builds on, from Debian's static archives (tovik only).
-    for s in libxtst libxext; do
-      printf '\n\n%s\n%s\n\n' "== $s ==" "$(sed 's/./-/g' <<<"== $s ==")"
-      cat "/usr/share/doc/$s-dev/copyright"
-    done
   } >"$out/copyright"
 }
 

@@ -1,9 +1,9 @@
 #include "host/lib/editor_window.h"
 #include "host/lib/editor_size.h"
+#include "host/lib/x_test_api.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <bit>
@@ -188,12 +188,12 @@ void EditorWindow::screenOrigin(int& x, int& y) const {
 void EditorWindow::movePointer(int x, int y) {
     int ox = 0, oy = 0;
     screenOrigin(ox, oy);
-    XTestFakeMotionEvent(display_, DefaultScreen(display_), ox + x, oy + y, CurrentTime);
+    xTestApi().fakeMotion(display_, DefaultScreen(display_), ox + x, oy + y, CurrentTime);
     XSync(display_, False);
 }
 
 void EditorWindow::pointerButton(int button, bool down) {
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    xTestApi().fakeButton(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     XSync(display_, False);
 }
 
@@ -208,15 +208,15 @@ void EditorWindow::movePointerAway() {
         y = oy;
     else if (oy + int(height_) >= screenH)
         x = screenW - 1;
-    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    xTestApi().fakeMotion(display_, DefaultScreen(display_), x, y, CurrentTime);
     XSync(display_, False);
 }
 
 void EditorWindow::wheel(int notches) {
     const unsigned button = notches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(notches); ++i) {
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        xTestApi().fakeButton(display_, button, True, CurrentTime);
+        xTestApi().fakeButton(display_, button, False, CurrentTime);
     }
     XSync(display_, False);
 }
@@ -225,7 +225,7 @@ void EditorWindow::key(const char* keysymName, bool down) {
     const KeySym sym = XStringToKeysym(keysymName);
     const KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display_, sym) : 0;
     if (code == 0) throw HostError(std::string("no key for '") + keysymName + "' on this display");
-    XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    xTestApi().fakeKey(display_, code, down ? True : False, CurrentTime);
     XSync(display_, False);
 }
 

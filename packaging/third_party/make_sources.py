@@ -35,8 +35,8 @@ def read_versions(path):
 
 
 def installed_source_version(package):
-    """The source version of an installed Debian package's library (static archives we take
-    from the system, such as libXtst.a)."""
+    """The source version of the installed Debian package that holds a static archive we take
+    from the system rather than build."""
     out = subprocess.run(["dpkg-query", "-S", package], capture_output=True, text=True)
     owner = out.stdout.split(":")[0] if out.returncode == 0 else None
     if not owner:
@@ -47,24 +47,28 @@ def installed_source_version(package):
     return source, version
 
 
-def fetch(package, version, upstream_only, cache):
-    """The folder holding the source package's files, downloaded once."""
+def fetch(package, version, cache):
+    """The folder holding the source package's files, downloaded once, and whether it is whole.
+    A mirror may no longer serve every file of an older version: the upstream tarball alone is
+    kept then (the README says so)."""
     folder = Path(cache) / f"{package}_{version.replace(':', '%3a')}"
     if (folder / ".complete").exists():
-        return folder
+        return folder, not (folder / ".upstream-only").exists()
     shutil.rmtree(folder, ignore_errors=True)
     tmp = Path(tempfile.mkdtemp(dir=cache, prefix=".fetch-"))
     rc = subprocess.run(["apt-get", "source", "--download-only", "-qq", f"{package}={version}"],
                         cwd=tmp, capture_output=True, text=True)
     files = sorted(p for p in tmp.iterdir() if p.is_file())
     whole = rc.returncode == 0 and any(p.suffix == ".dsc" for p in files)
-    if not whole and not (upstream_only and any(".orig.tar." in p.name for p in files)):
-        shutil.rmtree(tmp)
-        raise SystemExit(f"make_sources: cannot download the source package {package} {version}:\n"
-                         f"{rc.stderr.strip()}")
+    if not whole:
+        if not any(".orig.tar." in p.name for p in files):
+            shutil.rmtree(tmp)
+            raise SystemExit(f"make_sources: cannot download the source package {package} {version}:\n"
+                             f"{rc.stderr.strip()}")
+        (tmp / ".upstream-only").write_text("")
     (tmp / ".complete").write_text("")
     tmp.rename(folder)
-    return folder
+    return folder, whole
 
 
 def main():
@@ -81,7 +85,8 @@ def main():
     out = Path(args.out).resolve()
     top = out.name.removesuffix(".tar.gz")
 
-    used = {}      # (package, version) -> upstream only
+    used = {}      # (package, version) -> built from the upstream tarball alone
+    partial = []   # source packages whose Debian changes the mirror no longer serves
     lines = []     # README rows
     not_included = {}
     for spec in args.platform:
@@ -99,25 +104,27 @@ def main():
                     not_included.setdefault((row.name, row.source, row.licence, row.sources), set()).add(name)
                     continue
                 if row.source in versions:
-                    version, upstream_only = versions[row.source]
+                    version, built_upstream = versions[row.source]
                 else:
                     source, version = installed_source_version(path)
                     if source != row.source:
                         raise SystemExit(f"make_sources: {path} comes from {source}, not {row.source}")
-                    upstream_only = False
-                used[(row.source, version)] = upstream_only
+                    built_upstream = False
+                used[(row.source, version)] = built_upstream
                 line = (name, binary, row.name, version, chosen_licence(row), f"sources/{row.source}/")
                 if line not in lines:
                     lines.append(line)
 
     with tempfile.TemporaryDirectory(prefix="tovik-sources-") as tmp:
         stage = Path(tmp) / top
-        for (package, version), upstream_only in sorted(used.items()):
-            folder = fetch(package, version, upstream_only, args.cache)
+        for package, version in sorted(used):
+            folder, whole = fetch(package, version, args.cache)
+            if not whole and not used[(package, version)]:
+                partial.append(package)
             dest = stage / "sources" / package
             dest.mkdir(parents=True, exist_ok=True)
             for f in sorted(folder.iterdir()):
-                if f.is_file() and f.name != ".complete":
+                if f.is_file() and not f.name.startswith("."):
                     shutil.copyfile(f, dest / f.name)
         (stage / "build").mkdir()
         for s in args.scripts:
@@ -125,12 +132,12 @@ def main():
         for spec in args.platform:
             name, versions_txt = spec.split(":")[:2]
             shutil.copyfile(versions_txt, stage / "build" / f"versions-{name}.txt")
-        (stage / "README.txt").write_text(readme(top, lines, not_included, used))
+        (stage / "README.txt").write_text(readme(top, lines, not_included, used, partial))
         write_archive(Path(tmp), top, out)
     print(out)
 
 
-def readme(top, lines, not_included, used):
+def readme(top, lines, not_included, used, partial):
     table = [("system", "binary", "library", "version", "licence", "source in this archive")] + sorted(lines)
     widths = [max(len(r[i]) for r in table) for i in range(len(table[0]))]
     fmt = "  ".join(f"{{:{w}}}" for w in widths)
@@ -147,8 +154,12 @@ def readme(top, lines, not_included, used):
     text += [fmt.format(*r).rstrip() for r in table[1:]]
     upstream = sorted(p for (p, _v), only in used.items() if only)
     if upstream:
-        text += ["", "Built from the upstream tarball alone (Debian's archive no longer served the",
-                 f"whole source package of that version): {', '.join(upstream)}."]
+        text += ["", "Built from the upstream tarball alone (the Debian archive we build from no longer",
+                 f"served Debian's changes for that version): {', '.join(upstream)}."]
+    if partial:
+        text += ["", "Upstream tarball and .dsc only (Debian's changes for that version, with which Debian",
+                 "built the archive we link, are no longer on the mirror we fetch from; they are at",
+                 f"snapshot.debian.org under the same version): {', '.join(sorted(partial))}."]
     text += ["", "Linked, and not in this archive: the compilers' and C libraries' run-time parts,",
              "under terms that allow linking them into any program, and the user's own system",
              "libraries, which Tovik does not ship:", ""]
