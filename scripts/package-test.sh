@@ -30,7 +30,9 @@ phase "reproducibility"
 version=$(sed -n 's/^project(Tovik VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=tovik_${version}_amd64.deb
 tarball=Tovik-${version}-linux-x86_64.tar.gz
-for f in "$deb" "$tarball" SHA256SUMS; do
+sources=Tovik-${version}-third-party-sources.tar.gz
+kits="Tovik-${version}-linux-x86_64-relink-kit.tar.gz Tovik-${version}-windows-x64-relink-kit.zip"
+for f in "$deb" "$tarball" "$sources" $kits SHA256SUMS; do
   cmp "dist/$f" "$out/dist-again/$f" || { echo "FAILED: dist/$f differs between two builds" >&2; exit 1; }
 done
 vst3_so=Tovik.vst3/Contents/x86_64-linux/Tovik.so
@@ -43,7 +45,7 @@ for f in build-package/release-bin/tovik build-package/release-bin/Tovik.clap "b
          build-package/release-bin/Tovik.lv2/*; do
   if grep -a -q -e "$root" -e "$out" "$f"; then echo "FAILED: $f holds a build path" >&2; exit 1; fi
 done
-echo "the two builds are byte-identical: $deb, $tarball, SHA256SUMS, tovik, Tovik.clap, $vst3_so, Tovik.lv2"
+echo "the two builds are byte-identical: $deb, $tarball, $sources, $kits, SHA256SUMS, tovik, Tovik.clap, $vst3_so, Tovik.lv2"
 (cd dist && sha256sum -c --quiet SHA256SUMS)
 
 phase "binaries, manual page, lintian"
