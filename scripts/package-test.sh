@@ -6,6 +6,8 @@
 #   - the manual page names every command and option of `tovik --help`;
 #   - lintian finds no error in the .deb;
 #   - the clean Debian 12 roots install and run both packages (tests/packaging/clean_root_test.py).
+#   - from the relink kits and the third-party sources alone, libsndfile rebuilt and the tools
+#     relinked render as the shipped ones (tests/packaging/relink_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -3,6 +3,8 @@
 # Writes Tovik's Windows x64 packages into <dist-dir>:
 #   Tovik-<version>-windows-x64-setup.exe   the installer (NSIS, packaging/windows/tovik.nsi)
 #   Tovik-<version>-windows-x64.zip         the same files for placing by hand, with README.txt
+#   Tovik-<version>-windows-x64-relink-kit.zip   tovik.exe's object code and link, for relinking
+#                                           it with another libsndfile
 # The version is the CMake project's. The Windows release binaries are built in
 # ${TOVIK_WIN_RELEASE_BUILD:-build-win-release} (the libraries from scripts/win-deps.sh).
 #

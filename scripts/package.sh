@@ -3,6 +3,11 @@
 #
 #   dist/tovik_<version>_amd64.deb              Debian 12 and its relatives (apt install ./...)
 #   dist/Tovik-<version>-linux-x86_64.tar.gz    any x86-64 Linux (install.sh inside)
+#   dist/Tovik-<version>-linux-x86_64-relink-kit.tar.gz   tovik's object code and link, for
+#                                               relinking it with another libsndfile
+#   dist/Tovik-<version>-third-party-sources.tar.gz       the source packages of every library
+#                                               linked into a binary here (Linux and Windows)
+#   dist/Tovik-<version>-windows-x64*           the Windows packages (scripts/package-windows.sh)
 #   dist/SHA256SUMS                             over every file in dist/
 #
 # The binaries are a Release build in their own folder (build-package) against the static
