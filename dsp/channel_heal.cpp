@@ -20,7 +20,7 @@ double nonFiniteSum(const double* v, int n) {
 
 template <class Shaper>
 double shaperSum(const Shaper& s) {
-  return nonFiniteSum(s.upHistory, Shaper::kLength) + nonFiniteSum(s.residualHistory, Shaper::kLength);
+  return nonFiniteSum(s.upHistory, Shaper::kLength) + nonFiniteSum(s.residualHistory, 2 * Shaper::kLength);
 }
 
 template <class Shaper>

@@ -35,7 +35,7 @@ void HighReplay::catchUp(HighShaper& high) {
       double u = 0.0;
       for (int k = p, m = 0; k < L; k += F, ++m) u = u + interpolatorGain<F>(high.kernel, k) * back[d - 1 + m];
       const int j = start + p < L ? start + p : start + p - L;
-      high.residualHistory[j] = curveResidual(u, warmth[control], bite[control], kTanhOffset);
+      high.setResidual(j, curveResidual(u, warmth[control], bite[control], kTanhOffset));
     }
   }
   // The input history holds the last 24 feeds at their phase-0 slots, zeros elsewhere.

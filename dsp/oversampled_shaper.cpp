@@ -12,9 +12,9 @@ void OversampledShaper<F>::initialise() {
   constexpr double lengthMinusOne = static_cast<double>(L - 1);
   for (int i = 0; i < L; ++i) {
     upHistory[i] = 0.0;
-    residualHistory[i] = 0.0;
     kernel[i] = 0.0;
   }
+  for (double& r : residualHistory) r = 0.0;
   position = 0;
 
   // Blackman window times f * sinc(f * (i - M)); every tap from the formula, none forced to 0.
@@ -50,7 +50,7 @@ double OversampledShaper<F>::step(double feed, double warmth, double bite) {
       u = u + interpolatorGain<F>(kernel, k) * upHistory[j];
     }
 
-    residualHistory[position] = curveResidual(u, warmth, bite, t0);
+    setResidual(position, curveResidual(u, warmth, bite, t0));
 
     if (p == 0) {
       double partial[kDecimatorGroups] = {};

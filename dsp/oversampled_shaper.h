@@ -18,7 +18,9 @@ struct OversampledShaper {
   static constexpr int kCentre = 12 * F;      // M
 
   double upHistory[kLength];
-  double residualHistory[kLength];
+  // Slot j is also kept at j + L, so that the L slots the decimator reads, pos - L + 1 .. pos,
+  // lie side by side at pos + 1 .. pos + L. Write through setResidual().
+  double residualHistory[2 * kLength];
   double kernel[kLength];
   std::int32_t position;
 
@@ -26,6 +28,11 @@ struct OversampledShaper {
   void initialise();
   // One base-rate call: F oversampled curve evaluations, one decimated residual.
   double step(double feed, double warmth, double bite);
+
+  void setResidual(int slot, double value) {
+    residualHistory[slot] = value;
+    residualHistory[slot + kLength] = value;
+  }
 };
 
 using StandardShaper = OversampledShaper<2>;

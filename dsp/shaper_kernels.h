@@ -24,11 +24,10 @@ struct ShaperKernels {
   // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
   // rounded up to a multiple of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
-  // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's residual history
-  // (historyA, historyB: circular, length taps, the newest at pos) with a kernel of `taps`
-  // taps, given as decimatorTaps() lays it out.
-  void (*decimate)(const double* historyA, const double* historyB, int taps, int pos, const double* groups,
-                   double* out);
+  // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's last `taps`
+  // residuals (lineA, lineB: oldest first, so line[taps - 1 - k] is the residual k samples
+  // back) with a kernel of `taps` taps, given as decimatorTaps() lays it out.
+  void (*decimate)(const double* lineA, const double* lineB, int taps, const double* groups, double* out);
   // a * b + c as this translation unit's compiler settings evaluate it: a build that fuses
   // the two into one rounding would give other bits than the other paths.
   double (*multiplyAdd)(double a, double b, double c);

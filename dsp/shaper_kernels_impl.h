@@ -61,31 +61,19 @@ void curve(const double* u, int count, double w, double b, double t0, double* r)
 }
 
 template <class V>
-void decimate(const double* historyA, const double* historyB, int taps, int pos, const double* groups,
-              double* out) {
+void decimate(const double* lineA, const double* lineB, int taps, const double* groups, double* out) {
   constexpr int W = kLanes<V>;
   constexpr int N = 16 / W;
   const int groupCount = (taps - 1) / 16;
-  const double* const history[2] = {historyA, historyB};
+  const double* const lines[2] = {lineA, lineB};
   for (int c = 0; c < 2; ++c) {
-    const double* h = history[c];
+    const double* line = lines[c];
     V acc[N];
     for (int q = 0; q < N; ++q) acc[q] = math::splat<V>(0.0);
-    // Group g's taps 16g .. 16g + 15 read slots pos - 16g - 15 .. pos - 16g (wrapping at 0
-    // to taps - 1): in memory order, lane i meets tap 16g + 15 - i, which is where
-    // decimatorTaps() put it. At most one group straddles the wrap; it is gathered.
-    alignas(64) double gathered[16];
+    // Group g's taps 16g .. 16g + 15 lie at line[taps - 16 - 16g ..] in memory order: lane
+    // i meets tap 16g + 15 - i, which is where decimatorTaps() put it.
     for (int g = 0; g < groupCount; ++g) {
-      const int start = pos - 16 * g - 15;
-      const double* window = h + start;
-      if (start < 0) {
-        if (start + 15 < 0) {
-          window = h + start + taps;
-        } else {
-          for (int i = 0; i < 16; ++i) gathered[i] = h[start + i < 0 ? start + i + taps : start + i];
-          window = gathered;
-        }
-      }
+      const double* window = line + taps - 16 - 16 * g;
       const double* t = groups + 16 * g;
       for (int q = 0; q < N; ++q) acc[q] = acc[q] + load<V>(window + q * W) * load<V>(t + q * W);
     }
@@ -93,8 +81,7 @@ void decimate(const double* historyA, const double* historyB, int taps, int pos,
     for (int q = 0; q < N; ++q) store(lanes + q * W, acc[q]);
     double a[kDecimatorGroups];
     for (int j = 0; j < 16; ++j) a[j] = lanes[15 - j];
-    const int last = pos - (taps - 1) < 0 ? pos + 1 : pos - (taps - 1);
-    out[c] = foldPartialSums(a) + h[last] * groups[taps - 1];
+    out[c] = foldPartialSums(a) + line[0] * groups[taps - 1];
   }
 }
 

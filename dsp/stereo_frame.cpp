@@ -53,17 +53,17 @@ v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const ShaperKer
                const double* taps, const double* residuals) {
   constexpr int L = OversampledShaper<F>::kLength;
   const int pos = a.position;
-  a.residualHistory[pos] = residuals[0];
-  b.residualHistory[pos] = residuals[F];
+  a.setResidual(pos, residuals[0]);
+  b.setResidual(pos, residuals[F]);
   double sums[2];
-  kernels.decimate(a.residualHistory, b.residualHistory, L, pos, taps, sums);
+  kernels.decimate(a.residualHistory + pos + 1, b.residualHistory + pos + 1, L, taps, sums);
   const v2d out = {sums[0], sums[1]};
   for (int p = 1; p < F; ++p) {
     const int j = pos + p < L ? pos + p : pos + p - L;
     a.upHistory[j] = 0.0;  // the zero-stuffed slots
     b.upHistory[j] = 0.0;
-    a.residualHistory[j] = residuals[p];
-    b.residualHistory[j] = residuals[F + p];
+    a.setResidual(j, residuals[p]);
+    b.setResidual(j, residuals[F + p]);
   }
   const int next = pos + F < L ? pos + F : pos + F - L;
   a.position = next;

@@ -26,7 +26,7 @@ template <class T>
   const T ax = magnitude(x);
 
   const T z = ax * ax;
-  const T small = ax + ax * (z * polynomial(z, kTanhSmall));
+  const T small = ax + ax * (z * polynomial11(z, kTanhSmall));
 
   const T a = select(ax > 20.0, splat<T>(20.0), ax);  // NaN stays NaN
   const ExpParts<T> e = expParts(a + a, splat<T>(0.0));

@@ -38,7 +38,7 @@ template <class T>
   const T rh = a - b;
   const T bb = rh - a;
   const T rl = ((a - (rh - bb)) - (b + bb)) + yl;
-  const T p = (rh * rh) * polynomial(rh, kExpTail);
+  const T p = (rh * rh) * polynomial11(rh, kExpTail);
   // 1 + rh exactly, then the rest.
   const T sh = 1.0 + rh;
   const T sl = (1.0 - sh) + rh;

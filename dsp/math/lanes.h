@@ -113,6 +113,25 @@ template <class T>
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// Estrin's scheme for eleven coefficients, highest first: the same value as Horner's up to
+// rounding, with a dependency chain of six operations instead of twenty, which is what a
+// single vector of values waits for.
+template <class T>
+[[gnu::always_inline]] inline T polynomial11(T x, const double (&c)[11]) {
+  const T x2 = x * x;
+  const T x4 = x2 * x2;
+  const T x8 = x4 * x4;
+  const T p01 = x * c[9] + c[10];
+  const T p23 = x * c[7] + c[8];
+  const T p45 = x * c[5] + c[6];
+  const T p67 = x * c[3] + c[4];
+  const T p89 = x * c[1] + c[2];
+  const T low = x2 * p23 + p01;
+  const T mid = x2 * p67 + p45;
+  const T high = x2 * c[0] + p89;
+  return x8 * high + (x4 * mid + low);
+}
+
 // Horner's scheme, highest coefficient first.
 template <class T, int N>
 [[gnu::always_inline]] inline T polynomial(T x, const double (&c)[N]) {

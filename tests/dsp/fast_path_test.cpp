@@ -319,9 +319,9 @@ TEST_P(FastPath, NegativeZeroStandardResidualStillConsultsTheHighPath) {
         // The last two decimator taps meet -3.5e-308 and +2.5e-308: their sum is a
         // negative subnormal, flushed to -0, and no later tap adds anything.
         const double* k = ch.standard.kernel;
-        ch.standard.residualHistory[2] = -3.5e-308 / k[47];
-        ch.standard.residualHistory[1] = 2.5e-308 / k[48];
-        ch.high.residualHistory[97] = highSign;  // the centre tap: rHigh = highSign * 0.125
+        ch.standard.setResidual(2, -3.5e-308 / k[47]);
+        ch.standard.setResidual(1, 2.5e-308 / k[48]);
+        ch.high.setResidual(97, highSign);  // the centre tap: rHigh = highSign * 0.125
       }
     }
     DenormalGuard guard;
