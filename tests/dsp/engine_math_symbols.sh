@@ -26,6 +26,12 @@ uses() {  # archive -> "object: symbol" lines of the math functions it calls
 }
 
 status=0
+for file in "$engine" "$@"; do
+  if [ ! -e "$file" ]; then
+    echo "FAILED: $file is not built (build the whole tree first)" >&2
+    exit 1
+  fi
+done
 found=$(uses "$engine")
 if [ -n "$found" ]; then
   echo "FAILED: the engine calls the C library's math:" >&2
