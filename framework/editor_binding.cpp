@@ -303,7 +303,6 @@ void EditorBinding::closeEditor() {
 
 void EditorBinding::watchConnection(bool watch) {
   const HostProxy& host = hostProxy();
-  const clap_host_timer_support_t* timers = host.timerSupport();
   const clap_host_posix_fd_support_t* fds = host.posixFdSupport();
   if (watch) {
     // Frames come from the window's own timer where it has one (Win32), else from the host's;
@@ -312,8 +311,9 @@ void EditorBinding::watchConnection(bool watch) {
     if (window_ && window_->StartFrameTimer(kFramePeriodMs, [this] { frameTick(); })) {
       // paced by the window
     } else if (timersUsable(host)) {
-      clap_id id = CLAP_INVALID_ID;
-      if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
+      framesFromHostTimer_ = true;
+      lastFrameDrawn_ = steadySeconds();
+      runFrameTimer(true);
     } else if (fdsUsable(host) && clock_.start(IdleTimer::kPeriodMs)) {
       // No timers: a clock descriptor of our own paces frames and the idle tick.
       clockWatched_ = fds->register_fd(host.host(), clock_.fd(), CLAP_POSIX_FD_READ);
@@ -325,9 +325,8 @@ void EditorBinding::watchConnection(bool watch) {
       watchedFd_ = fd;
     return;
   }
-  if (frameTimer_ != CLAP_INVALID_ID && timers && timers->unregister_timer)
-    timers->unregister_timer(host.host(), frameTimer_);
-  frameTimer_ = CLAP_INVALID_ID;
+  runFrameTimer(false);
+  framesFromHostTimer_ = false;
   if (watchedFd_ >= 0 && fds && fds->unregister_fd) fds->unregister_fd(host.host(), watchedFd_);
   watchedFd_ = -1;
   connectionLost_ = false;
@@ -376,6 +375,40 @@ void EditorBinding::onOtherTimer(clap_id timerId) {
   frameTick();
 }
 
+void EditorBinding::afterIdleTick() {
+  if (!graphics_ || !framesFromHostTimer_) return;
+  if (frameTimer_ != CLAP_INVALID_ID) {
+    // Let go here rather than inside the timer's own callback.
+    if (frameTimerMayRest() && steadySeconds() - lastFrameDrawn_ >= kFrameTimerRestSeconds)
+      runFrameTimer(false);
+    return;
+  }
+  // While the frame timer rests, the idle tick brings what it marked (meter, spectrum), a
+  // tooltip due, and host changes to the window. New events come through the host's watch of
+  // the connection, so this tick does not ask the server.
+  if (frameTick(false)) runFrameTimer(true);
+}
+
+void EditorBinding::runFrameTimer(bool run) {
+  const HostProxy& host = hostProxy();
+  const clap_host_timer_support_t* timers = host.timerSupport();
+  if (run && frameTimer_ == CLAP_INVALID_ID && timersUsable(host)) {
+    clap_id id = CLAP_INVALID_ID;
+    if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
+  } else if (!run && frameTimer_ != CLAP_INVALID_ID) {
+    if (timers && timers->unregister_timer) timers->unregister_timer(host.host(), frameTimer_);
+    frameTimer_ = CLAP_INVALID_ID;
+  }
+}
+
+bool EditorBinding::frameTimerMayRest() const {
+  // Only where the host watches the X connection (events reach us between idle ticks), and not
+  // in the middle of a press, a grip drag or a typed value.
+  return framesFromHostTimer_ && watchedFd_ >= 0 && !connectionLost_ &&
+         graphics_->GetCapturedControl() == nullptr && !graphics_->IsInDragResize() &&
+         !graphics_->IsTextEntryOpen();
+}
+
 void EditorBinding::onFd(int fd, clap_posix_fd_flags_t /*flags*/) {
   if (!graphics_) return;
   if (clockWatched_ && fd == clock_.fd()) {
@@ -391,12 +424,21 @@ void EditorBinding::onFd(int fd, clap_posix_fd_flags_t /*flags*/) {
   if (!graphics_) return;
   noteConnectionLost();
   flushResizeRequest();
+  // Pointer and keys wake a resting frame timer: a hover, a press, a drag draws at once.
+  if (framesFromHostTimer_ && frameTimer_ == CLAP_INVALID_ID && graphics_ &&
+      (!graphics_->DirtyArea().Empty() || graphics_->GetCapturedControl() != nullptr)) {
+    frameTick();
+    runFrameTimer(true);
+  }
 }
 
-void EditorBinding::frameTick() {
-  window_->ProcessEvents();
+bool EditorBinding::frameTick(bool readConnection) {
+  if (readConnection)
+    window_->ProcessEvents();
+  else
+    window_->ProcessQueuedEvents();
   noteConnectionLost();
-  if (!graphics_ || !window_->IsOpen()) return;
+  if (!graphics_ || !window_->IsOpen()) return false;
   // A desktop scale change reaches us here, unless the host sets the scale or a drag is on.
   if (hostScale_ <= 0.f && graphics_->GetCapturedControl() == nullptr &&
       !graphics_->IsInDragResize()) {
@@ -405,8 +447,10 @@ void EditorBinding::frameTick() {
   }
   flushResizeRequest();
   const double now = steadySeconds();
-  if (graphics_->OnFrame(now, presented_))
-    for (const gui::IRECT& r : presented_) window_->Present(r);
+  if (!graphics_->OnFrame(now, presented_)) return false;
+  for (const gui::IRECT& r : presented_) window_->Present(r);
+  lastFrameDrawn_ = now;
+  return true;
 }
 
 void EditorBinding::onDestroying() {

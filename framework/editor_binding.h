@@ -24,6 +24,9 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   using LayoutCallback = std::function<void(gui::IGraphics&)>;
 
   static constexpr std::uint32_t kFramePeriodMs = 16;
+  // An editor that drew nothing for this long lets its frame timer go: the idle tick and the
+  // X connection's events bring the next frame, which starts the timer again.
+  static constexpr double kFrameTimerRestSeconds = 0.5;
   // gui set_scale refuses scales outside this range.
   static constexpr double kMinHostScale = 0.5;
   static constexpr double kMaxHostScale = 4.0;
@@ -73,6 +76,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   void onDestroying() override;
   void onOtherTimer(clap_id timerId) override;
   void onHostCallback() override;
+  void afterIdleTick() override;
 
  private:
   friend struct EditorCalls;
@@ -93,7 +97,12 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
 
   bool openEditor(std::uintptr_t parent);
   void closeEditor();
-  void frameTick();
+  // Events (all, or with readConnection false only those already read), then a frame if
+  // anything changed; true when it drew.
+  bool frameTick(bool readConnection = true);
+  // The host's frame timer, started or let go (a resting editor costs the host no wake-ups).
+  void runFrameTimer(bool run);
+  bool frameTimerMayRest() const;
   void onFd(int fd, clap_posix_fd_flags_t flags);
   // Whether the host can pace an open editor (timers, or descriptors it watches); says once
   // through the host's log what is missing.
@@ -121,6 +130,8 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   bool opening_ = false;
   bool resizeRequestPending_ = false;
   clap_id frameTimer_ = CLAP_INVALID_ID;
+  bool framesFromHostTimer_ = false;  // the host's timer paces frames (it may rest)
+  double lastFrameDrawn_ = 0.0;       // steady seconds
   int watchedFd_ = -1;
   FdClock clock_;  // paces frames and the idle tick when the host has no timers
   bool clockWatched_ = false;

@@ -120,6 +120,7 @@ void PluginBinding::idleTick() {
   ParamChange change;
   while (toEditor_.pop(change)) onParamValueForEditor(change.index, change.value);
   onIdle();
+  afterIdleTick();
 }
 
 void PluginBinding::setLatency(int samples) {

@@ -95,6 +95,8 @@ class PluginBinding {
   virtual void onDestroying() {}
   // Main thread, in on_main_thread after the queued tasks: work deferred out of a host callback.
   virtual void onHostCallback() {}
+  // Main thread, right after each idle tick's onIdle.
+  virtual void afterIdleTick() {}
 
   // Whether the host's timer drives the idle tick; without it a plug-in may run the tick from
   // a clock of its own (main thread).

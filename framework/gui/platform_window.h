@@ -32,6 +32,9 @@ class IPlatformWindow {
 
   // Handles every pending native event (expose, pointer, keys, focus). Main thread.
   virtual void ProcessEvents() = 0;
+  // Handles only the events already read from the connection, without asking it for more:
+  // for ticks between the ones the connection's own readiness brings.
+  virtual void ProcessQueuedEvents() { ProcessEvents(); }
   // File descriptor to watch for events, or -1 when the platform has none.
   virtual int EventFd() const = 0;
 

@@ -48,6 +48,19 @@ void X11Window::ProcessEvents() {
   PresentExposed();
 }
 
+void X11Window::ProcessQueuedEvents() {
+  if (!IsOpen()) return;
+  X11ErrorTrap trap(display_);
+  while (!dead_ && XEventsQueued(display_, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MotionNotify) CoalesceMotion(event);
+    HandleEvent(event);
+    if (display_ == nullptr) return;
+  }
+  PresentExposed();
+}
+
 void X11Window::CoalesceMotion(XEvent& event) {
   // Only the latest position of a run of moves matters; handling each would lag behind a fast
   // drag that redraws.

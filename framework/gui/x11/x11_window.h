@@ -28,6 +28,7 @@ class X11Window final : public IPlatformWindow {
   void Present(const IRECT& devicePixels) override;
 
   void ProcessEvents() override;
+  void ProcessQueuedEvents() override;
   int EventFd() const override;
 
   ECursor SetCursor(ECursor cursor) override;
