@@ -5,7 +5,9 @@
 #   - the release binaries' NEEDED lists, newest glibc symbol version and exports;
 #   - the manual page names every command and option of `tovik --help`;
 #   - lintian finds no error in the .deb;
-#   - the clean Debian 12 roots install and run both packages (tests/packaging/clean_root_test.py).
+#   - the clean Debian 12 roots install and run both packages (tests/packaging/clean_root_test.py),
+#     our VST3 test host (built against the release libraries, so that it runs there) loading the
+#     installed Tovik.vst3;
 #   - from the relink kits and the third-party sources alone, libsndfile rebuilt and the tools
 #     relinked render as the shipped ones (tests/packaging/relink_test.sh).
 set -euo pipefail
@@ -63,12 +65,31 @@ if [ "$lintian_rc" -ne 0 ]; then
 fi
 echo "lintian: ${lintian_out:-no errors or warnings}"
 
+phase "VST3 test host for the clean roots"
+# Linked as the release binaries are (static libsndfile, libstdc++ and libgcc), so that a minimal
+# root with libX11 runs it.
+host_build=$out/build-vst3-host
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B "$host_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_LINUX_DEPS="$(./scripts/linux-deps.sh)" \
+      -DTOVIK_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$host_build" --target vst3_render -j "$(nproc)"
+vst3_host=$host_build/tests/vst3/vst3_render
+needed=$(readelf -d "$vst3_host" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | LC_ALL=C sort | tr '\n' ' ')
+for lib in $needed; do
+  case $lib in
+    libc.so.6 | libm.so.6 | libX11.so.6 | ld-linux-x86-64.so.2) ;;
+    *) echo "FAILED: the VST3 test host needs $lib (a clean root has libc, libm and libX11)" >&2; exit 1 ;;
+  esac
+done
+echo "the VST3 test host needs only: $needed"
+
 phase "clean roots"
 if ! wait "$root_pid"; then cat "$root_log" >&2; echo "FAILED: scripts/clean-root.sh" >&2; exit 1; fi
 cat "$root_log" >&2
 root_tar=$(tail -n 1 "$out/clean-root.path")
 /usr/bin/python3 tests/packaging/clean_root_test.py --root-tar "$root_tar" --deb "dist/$deb" --tarball "dist/$tarball" \
-  --tool build/tovik --plugin build/Tovik.clap --golden docs/editor/waiting-for-audio.png --work "$out/roots"
+  --tool build/tovik --plugin build/Tovik.clap --vst3-host "$vst3_host" --golden docs/editor/waiting-for-audio.png --work "$out/roots"
 
 phase "relink kits"
 # From the kits and the sources tarball alone: libsndfile rebuilt, the tools relinked, the same

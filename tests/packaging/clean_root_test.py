@@ -6,18 +6,20 @@ bring everything), then `tovik --version` and `tovik info` load /usr/lib/clap/To
 render's format and sample bytes equal the build tree's, `tovik snapshot` on the outer Xvfb matches the
 golden image of a fresh editor within the gallery's tolerance, `man tovik` shows the page, lilv's
 `lv2ls` finds both LV2 plug-ins in /usr/lib/lv2/Tovik.lv2 and `lv2apply` renders through them, and
-`apt-get purge` leaves no file of the package behind; before the purge, the tarball's `install.sh
---system` (also with --force) refuses to touch the package's files.
+our VST3 test host (copied in) loads /usr/lib/vst3/Tovik.vst3 and renders bit for bit what `tovik render`
+renders there, `apt-get purge` leaves no file of the package behind; before the purge, the tarball's
+`install.sh --system` (also with --force) refuses to touch the package's files.
 
 Root B, the same system with libx11-6 alone: a new user unpacks the tarball and runs install.sh;
-~/.local/bin/tovik finds ~/.clap/Tovik.clap, renders and snapshots as above, `tovik editor` says
+~/.local/bin/tovik finds ~/.clap/Tovik.clap, renders and snapshots as above, the VST3 test host
+renders through ~/.vst3/Tovik.vst3 what that tovik renders, `tovik editor` says
 that JACK's and ALSA's libraries are missing and plays paced by the clock, lilv finds and runs
 ~/.lv2/Tovik.lv2, `install.sh --system` is refused, and `install.sh --uninstall` leaves the home
 folder as it was; then root runs `install.sh --system` under umask 077, the user's `tovik
 --version` loads /usr/lib/clap/Tovik.clap and the user's lilv finds and runs /usr/lib/lv2/Tovik.lv2.
 
 usage: clean_root_test.py --root-tar TAR --deb DEB --tarball TGZ --tool TOVIK --plugin CLAP
-                          --golden PNG --work DIR
+                          --vst3-host VST3_RENDER --golden PNG --work DIR
 Needs root (chroot, mount).
 """
 import argparse
@@ -40,8 +42,9 @@ from xvfb import start_xvfb  # noqa: E402
 CHANNEL_TOLERANCE = 8  # the gallery's: a channel off by more than this makes a pixel differ
 PIXEL_FRACTION = 0.001  # at most this share of the pixels may differ
 RUN_TIMEOUT = 300
-RENDER_SETTINGS = ["--set", "drive=12", "--set", "warmth=60", "--set", "bite=40", "--set", "quality=High",
-                   "--format", "f64"]
+SETTINGS = ["--set", "drive=12", "--set", "warmth=60", "--set", "bite=40", "--set", "quality=High"]
+RENDER_SETTINGS = SETTINGS + ["--format", "f64"]
+VST3_HOST = "/usr/local/libexec/vst3_render"  # our VST3 test host, copied into each root
 USER = "musician"
 LV2_PLUGINS = ("urn:org.velmora:tovik:stereo", "urn:org.velmora:tovik:mono")
 
@@ -200,6 +203,27 @@ def render_and_snapshot(root, tool, user, reference, golden, work, label):
         (root.path / home.lstrip("/") / f).unlink()
 
 
+def vst3_renders_like_tool(root, bundle, tool, user, work, label):
+    """Our VST3 test host loads the installed bundle and renders bit for bit what the installed
+    tovik renders through Tovik.clap in the same root: the same engine from the same package."""
+    home = f"/home/{user}" if user else "/root"
+    root.put(work / "in.wav", f"{home}/in.wav", user)
+    root.run([tool, "render", f"{home}/in.wav", f"{home}/tool.wav", *RENDER_SETTINGS], user)
+    root.run([VST3_HOST, bundle, f"{home}/in.wav", f"{home}/vst3.wav", *SETTINGS], user)
+    inside = root.path / home.lstrip("/")
+    if not same_audio((inside / "vst3.wav").read_bytes(), (inside / "tool.wav").read_bytes()):
+        raise Failure(f"{label}: {bundle} in the VST3 test host renders other samples than {tool}")
+    print(f"{label}: the VST3 test host renders through {bundle} bit for bit what {tool} renders")
+    for f in ("in.wav", "tool.wav", "vst3.wav"):
+        (inside / f).unlink()
+
+
+def install_vst3_host(root, host):
+    (root.path / VST3_HOST.lstrip("/")).parent.mkdir(parents=True, exist_ok=True)
+    root.put(host, VST3_HOST)
+    os.chmod(root.path / VST3_HOST.lstrip("/"), 0o755)
+
+
 def root_a(args, work, display, reference):
     root = Root(args.root_tar, work / "root-a", display)
     try:
@@ -215,6 +239,8 @@ def root_a(args, work, display, reference):
         print("root A: " + version.strip().replace("\n", "; "))
         guide_complete(root, "/usr/share/doc/tovik", "root A")
         render_and_snapshot(root, "tovik", None, reference, args.golden, work, "root-a")
+        install_vst3_host(root, args.vst3_host)
+        vst3_renders_like_tool(root, "/usr/lib/vst3/Tovik.vst3", "tovik", None, work, "root A")
 
         root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "man-db"])
         page = root.run(["man", "tovik"]).stdout
@@ -263,6 +289,8 @@ def root_b(args, work, display, reference):
             raise Failure(f"root B: {tool} info did not find ~/.clap/Tovik.clap: {info[:300]!r}")
         print(f"root B: {tool} info loads {home}/.clap/Tovik.clap")
         render_and_snapshot(root, tool, USER, reference, args.golden, work, "root-b")
+        install_vst3_host(root, args.vst3_host)
+        vst3_renders_like_tool(root, f"{home}/.vst3/Tovik.vst3", tool, USER, work, "root B")
         editor_without_audio_libraries(root, tool, work)
         # lilv-utils only now: the checks above run with libx11-6 alone.
         root.run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "lilv-utils"])
@@ -325,7 +353,7 @@ def system_install_under_umask(root, folder):
     # The user's own bundle is gone by now, so lilv finds the system's.
     lv2_bundle_found(root, USER, "/usr/lib/lv2/Tovik.lv2", "root B")
     root.run(["sh", f"{folder}/install.sh", "--uninstall", "--system"])
-    for p in ("usr/lib/clap", "usr/lib/lv2", "usr/local/bin/tovik", "usr/local/share/tovik",
+    for p in ("usr/lib/clap", "usr/lib/vst3", "usr/lib/lv2", "usr/local/bin/tovik", "usr/local/share/tovik",
               "usr/local/share/man/man1/tovik.1"):
         if os.path.lexists(root.path / p):
             raise Failure(f"root B: install.sh --uninstall --system left /{p}")
@@ -385,7 +413,7 @@ def editor_without_audio_libraries(root, tool, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for name in ("--root-tar", "--deb", "--tarball", "--tool", "--plugin", "--golden", "--work"):
+    for name in ("--root-tar", "--deb", "--tarball", "--tool", "--plugin", "--vst3-host", "--golden", "--work"):
         parser.add_argument(name, required=True)
     args = parser.parse_args()
     if os.geteuid() != 0:
