@@ -1,9 +1,15 @@
 #include "framework/gui/x11/x11_image.h"
 
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#include "framework/gui/x11/x11_error_trap.h"
 
 namespace tovik::gui {
 namespace {
@@ -16,6 +22,35 @@ unsigned long Channel(std::uint32_t value8, unsigned long mask) {
   const int shift = std::countr_zero(mask);
   const unsigned long max = mask >> shift;
   return ((value8 * max + 127) / 255) << shift;
+}
+
+// The MIT-SHM calls of libXext, found at run time; all null when the library is missing.
+struct ShmCalls {
+  Bool (*query)(Display*) = nullptr;
+  int (*eventBase)(Display*) = nullptr;
+  XImage* (*create)(Display*, Visual*, unsigned, int, char*, XShmSegmentInfo*, unsigned,
+                    unsigned) = nullptr;
+  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned,
+              Bool) = nullptr;
+  bool complete() const { return query && eventBase && create && attach && detach && put; }
+};
+
+const ShmCalls& Shm() {
+  static const ShmCalls calls = [] {
+    ShmCalls c;
+    void* lib = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
+    if (lib == nullptr) return c;
+    c.query = reinterpret_cast<decltype(c.query)>(dlsym(lib, "XShmQueryExtension"));
+    c.eventBase = reinterpret_cast<decltype(c.eventBase)>(dlsym(lib, "XShmGetEventBase"));
+    c.create = reinterpret_cast<decltype(c.create)>(dlsym(lib, "XShmCreateImage"));
+    c.attach = reinterpret_cast<decltype(c.attach)>(dlsym(lib, "XShmAttach"));
+    c.detach = reinterpret_cast<decltype(c.detach)>(dlsym(lib, "XShmDetach"));
+    c.put = reinterpret_cast<decltype(c.put)>(dlsym(lib, "XShmPutImage"));
+    return c;
+  }();
+  return calls;
 }
 
 }  // namespace
@@ -47,6 +82,73 @@ void X11ImageUploader::Configure(Display* display, Visual* visual, int depth) {
     path_ = Path::Opaque;
   else
     path_ = Path::Masks;
+  Release(true);
+  const ShmCalls& shm = Shm();
+  shmUsable_ = path_ != Path::Masks && shm.complete() && shm.query(display);
+  if (shmUsable_) shmCompletion_ = shm.eventBase(display) + ShmCompletion;
+}
+
+bool X11ImageUploader::SharedImage(int width, int height) {
+  if (!shmUsable_) return false;
+  if (shmImage_ != nullptr && shmImage_->width == width && shmImage_->height == height) return true;
+  Release(true);
+  const ShmCalls& shm = Shm();
+  shm_ = {};
+  XImage* image = shm.create(display_, visual_, unsigned(depth_), ZPixmap, nullptr, &shm_,
+                             unsigned(width), unsigned(height));
+  if (image == nullptr) {
+    shmUsable_ = false;
+    return false;
+  }
+  const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(height);
+  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  void* address = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+  bool attached = false;
+  if (address != reinterpret_cast<void*>(-1)) {
+    shm_.shmaddr = image->data = static_cast<char*>(address);
+    shm_.readOnly = False;
+    // A server on another machine (or one that may not see our segment) refuses the attach
+    // with an error: trapped here, after a round trip, and the plain requests take over.
+    X11ErrorTrap trap(display_);
+    attached = shm.attach(display_, &shm_) && (XSync(display_, False), trap.errors() == 0);
+  }
+  // Marked for removal at once: it goes when both sides have let go, even if we crash.
+  if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    if (address != reinterpret_cast<void*>(-1)) shmdt(address);
+    image->data = nullptr;
+    XDestroyImage(image);
+    shm_ = {};
+    shmUsable_ = false;
+    return false;
+  }
+  shmImage_ = image;
+  return true;
+}
+
+void X11ImageUploader::AwaitSharedPut() {
+  if (!shmPending_) return;
+  shmPending_ = false;
+  XEvent done;
+  // Normally long read by the next frame; else one round trip makes sure.
+  if (XCheckTypedEvent(display_, shmCompletion_, &done)) return;
+  XSync(display_, False);
+  XCheckTypedEvent(display_, shmCompletion_, &done);
+}
+
+void X11ImageUploader::Release(bool serverAlive) {
+  if (shmImage_ == nullptr) return;
+  if (serverAlive && display_ != nullptr) {
+    X11ErrorTrap trap(display_);
+    Shm().detach(display_, &shm_);
+    XSync(display_, False);  // the server lets go before our memory does
+  }
+  shmdt(shm_.shmaddr);
+  shmImage_->data = nullptr;
+  XDestroyImage(shmImage_);
+  shmImage_ = nullptr;
+  shmPending_ = false;
+  shm_ = {};
 }
 
 void X11ImageUploader::Put(Drawable target, GC gc, const unsigned char* pixels, int width,
@@ -56,6 +158,23 @@ void X11ImageUploader::Put(Drawable target, GC gc, const unsigned char* pixels, 
   const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
   if (x1 <= x0 || y1 <= y0) return;
   const int w = x1 - x0, h = y1 - y0;
+
+  if (SharedImage(width, height)) {
+    AwaitSharedPut();
+    for (int y = y0; y < y1; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
+      auto* out = reinterpret_cast<std::uint32_t*>(shmImage_->data +
+                                                   std::size_t(y) * std::size_t(shmImage_->bytes_per_line));
+      if (path_ == Path::Direct) {
+        std::memcpy(out + x0, row + x0, std::size_t(w) * 4);
+      } else {
+        for (int x = x0; x < x1; ++x) out[x] = row[x] | 0xff000000u;  // opaque, as below
+      }
+    }
+    Shm().put(display_, target, gc, shmImage_, x0, y0, x0, y0, unsigned(w), unsigned(h), True);
+    shmPending_ = true;
+    return;
+  }
 
   if (path_ == Path::Direct) {
     // The frame itself, no copy: XPutImage reads the rectangle out of it.

@@ -1,8 +1,12 @@
 #pragma once
 // Copies a rectangle of premultiplied ARGB32 pixels (the canvas's frame) into an X drawable of
 // any TrueColor visual: 24-bit as it is, 32-bit ARGB made opaque, other layouts by their masks.
+// Through shared memory (MIT-SHM) where the server offers it and can attach our segment (not a
+// remote one); with plain image requests otherwise. libXext is looked up at run time, so the
+// plug-in needs no more than libX11 to load.
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 #include <cstdint>
 #include <vector>
@@ -18,18 +22,34 @@ class X11ImageUploader {
   // The window's visual and depth.
   void Configure(Display* display, Visual* visual, int depth);
 
+  ~X11ImageUploader() { Release(false); }
+
   // pixels: width x height, stride bytes per row. r is clipped to the image.
   void Put(Drawable target, GC gc, const unsigned char* pixels, int width, int height, int stride,
            PixelRect r);
+  // Before the display closes: the shared segment detached (told to the server unless the
+  // connection is gone).
+  void Release(bool serverAlive);
+  bool UsesSharedMemory() const { return shmImage_ != nullptr; }
 
  private:
   enum class Path { Direct, Opaque, Masks };
+
+  // A shared image of the frame's size, attached; false when shared memory cannot be used.
+  bool SharedImage(int width, int height);
+  // The server has read the previous shared put: our next rows may overwrite it.
+  void AwaitSharedPut();
 
   Display* display_ = nullptr;
   Visual* visual_ = nullptr;
   int depth_ = 24;
   Path path_ = Path::Masks;
   std::vector<std::uint32_t> scratch_;
+  bool shmUsable_ = false;  // the server offers MIT-SHM and no attach failed
+  int shmCompletion_ = 0;   // the completion event's type
+  XShmSegmentInfo shm_{};
+  XImage* shmImage_ = nullptr;
+  bool shmPending_ = false;
 };
 
 // ARGB32 (premultiplied) to a pixel value by the visual's channel masks. Exposed for tests.

@@ -90,6 +90,7 @@ void X11Window::Close() {
       if (window_ != 0 && !windowGone_) XDestroyWindow(display_, window_);
       XSync(display_, False);
     }
+    uploader_.Release(!dead_);
     // Also on a broken connection: Xlib then sends nothing but frees the GC's memory.
     if (gc_ != nullptr) XFreeGC(display_, gc_);
     XCloseDisplay(display_);
