@@ -185,10 +185,16 @@ void EditorWindow::screenOrigin(int& x, int& y) const {
     XTranslateCoordinates(display_, editor != 0 ? editor : window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
 }
 
+// The core protocol moves the pointer, with the same motion and crossing events a hand gives;
+// only presses and keys need XTest, which is opened when first used.
+void EditorWindow::warpPointer(int rootX, int rootY) {
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, rootX, rootY);
+}
+
 void EditorWindow::movePointer(int x, int y) {
     int ox = 0, oy = 0;
     screenOrigin(ox, oy);
-    xTestApi().fakeMotion(display_, DefaultScreen(display_), ox + x, oy + y, CurrentTime);
+    warpPointer(ox + x, oy + y);
     XSync(display_, False);
 }
 
@@ -208,7 +214,7 @@ void EditorWindow::movePointerAway() {
         y = oy;
     else if (oy + int(height_) >= screenH)
         x = screenW - 1;
-    xTestApi().fakeMotion(display_, DefaultScreen(display_), x, y, CurrentTime);
+    warpPointer(x, y);
     XSync(display_, False);
 }
 

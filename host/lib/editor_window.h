@@ -89,6 +89,7 @@ public:
 private:
     void processOwnEvents();
     void followSize(std::uint32_t width, std::uint32_t height);
+    void warpPointer(int rootX, int rootY);
 
     PluginInstance& plugin_;
     const clap_plugin_gui_t* gui_ = nullptr;
