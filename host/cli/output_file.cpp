@@ -89,6 +89,7 @@ void requireSeparateFiles(const std::vector<NamedFile>& outputs, const std::vect
 
 PendingFile::PendingFile(const std::string& target)
     : target_(resolveOutputPath(target)), path_(TempPathBeside(target_)) {
+    const host::SignalsHeld held;  // created and registered as one step
     fd_ = OpenTempFile(path_);
     if (fd_ < 0) {
         const fs::path t(target_);

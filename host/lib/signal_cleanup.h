@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <string>
 #include <utility>
 
@@ -14,6 +16,20 @@ namespace tovik::host {
 // Installs the handlers for the signals that are not ignored (a process started with nohup
 // keeps ignoring SIGHUP). Call once, early, on the main thread.
 void installSignalCleanup();
+
+// Holds back the ending signals on this thread while it lives: a file created and then
+// registered in its scope is never left behind by a signal that arrives between the two (the
+// signal is delivered when this ends, and the handler then finds the file registered).
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    alignas(std::max_align_t) unsigned char saved_[128]{};  // the thread's previous signal mask (sigset_t), restored at the end
+};
 
 // One registered file or child, removed from the list again when this ends. Registration
 // happens on the main thread; a full list (more than a few at once) registers nothing.

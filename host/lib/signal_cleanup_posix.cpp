@@ -1,6 +1,7 @@
 #include "host/lib/signal_cleanup.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,6 +69,16 @@ void installSignalCleanup() {
         ::sigaction(sig, &sa, nullptr);
     }
 }
+
+SignalsHeld::SignalsHeld() {
+    static_assert(sizeof(sigset_t) <= sizeof(saved_));
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : kSignals) sigaddset(&ending, sig);
+    pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(saved_));
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr); }
 
 SignalCleanup SignalCleanup::removeFile(const std::string& path) { return SignalCleanup(claim(path, -1)); }
 

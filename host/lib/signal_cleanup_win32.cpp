@@ -48,6 +48,10 @@ void installSignalCleanup() {
     for (const int sig : {SIGINT, SIGTERM, SIGBREAK}) std::signal(sig, &onEndingSignal);
 }
 
+// Ctrl-C's handler runs on a thread of its own: there is nothing to hold back on this one.
+SignalsHeld::SignalsHeld() = default;
+SignalsHeld::~SignalsHeld() = default;
+
 SignalCleanup SignalCleanup::removeFile(const std::string& path) { return SignalCleanup(claim(path)); }
 
 SignalCleanup SignalCleanup::stopChild(pid_t) { return SignalCleanup(); }
