@@ -89,8 +89,8 @@ def main():
     partial = []   # source packages whose Debian changes the mirror no longer serves
     lines = []     # README rows
     not_included = {}
-    for spec in args.platform:
-        name, versions_txt, maps_dir = spec.split(":")
+    for entry in args.platform:
+        name, versions_txt, maps_dir = entry.split(":")
         versions = read_versions(versions_txt)
         for map_file in sorted(Path(maps_dir).glob("*.map")):
             binary = BINARY_NAMES.get(map_file.stem)
@@ -129,8 +129,8 @@ def main():
         (stage / "build").mkdir()
         for s in args.scripts:
             shutil.copyfile(s, stage / "build" / Path(s).name)
-        for spec in args.platform:
-            name, versions_txt = spec.split(":")[:2]
+        for entry in args.platform:
+            name, versions_txt = entry.split(":")[:2]
             shutil.copyfile(versions_txt, stage / "build" / f"versions-{name}.txt")
         (stage / "README.txt").write_text(readme(top, lines, not_included, used, partial))
         write_archive(Path(tmp), top, out)
