@@ -82,8 +82,8 @@ def write_test_wav(path, channels=2, seconds=2):
 
 
 def wav_chunks(data):
-    """The chunks of a RIFF/WAVE file by id; the PEAK chunk that libsndfile adds to float files
-    carries the time of writing, so renders are compared by their format and sample bytes."""
+    """The chunks of a RIFF/WAVE file by id: files written by different programs are compared by
+    their format and sample bytes."""
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise Failure("not a WAV file")
     chunks, at = {}, 12
@@ -193,12 +193,14 @@ def render_and_snapshot(root, tool, user, reference, golden, work, label):
     root.put(work / "in.wav", f"{home}/in.wav", user)
     root.run([tool, "render", f"{home}/in.wav", f"{home}/out.wav", *RENDER_SETTINGS], user)
     rendered = (root.path / home.lstrip("/") / "out.wav").read_bytes()
-    if not same_audio(rendered, reference):
-        raise Failure(f"{label}: the render's samples differ from the build tree's")
+    # The same render is the same file on every machine, header included.
+    if rendered != reference:
+        what = "samples" if not same_audio(rendered, reference) else "header"
+        raise Failure(f"{label}: the render's {what} differ from the build tree's")
     root.run([tool, "snapshot", f"{home}/shot.png"], user)
     shot = work / f"{label}-snapshot.png"
     shutil.copyfile(root.path / home.lstrip("/") / "shot.png", shot)
-    print(f"{label}: rendered samples identical to the build tree's; snapshot: {compare_with_golden(shot, golden, label)}")
+    print(f"{label}: rendered file identical to the build tree's; snapshot: {compare_with_golden(shot, golden, label)}")
     for f in ("in.wav", "out.wav", "shot.png"):
         (root.path / home.lstrip("/") / f).unlink()
 
