@@ -193,16 +193,21 @@ void Spectrum::DrawGrid(IGraphics& g, const SpectrumAxes& axes) const {
 void Spectrum::DrawCurve(IGraphics& g, const SpectrumAxes& axes, const double* db,
                          IColor colour) {
   // Bins 1, 2, ... up to the last one not above fMax; below 20 Hz they sit on the left edge.
-  const double binHz = analyzer_.sampleRate / kFftPoints;
-  int n = 0;
-  for (int bin = 1; bin <= kLastBin; ++bin) {
-    const double hz = bin * binHz;
-    if (hz > axes.fMax) break;
-    curveX_[n] = static_cast<float>(axes.XOf(hz));
-    curveY_[n] = static_cast<float>(axes.YOf(db[bin]));
-    ++n;
+  // Their places across change only with the plot and the sample rate: a logarithm per bin is
+  // kept, not taken every frame.
+  if (!(axes.plot == curvePlot_) || !(analyzer_.sampleRate == curveRate_)) {
+    const double binHz = analyzer_.sampleRate / kFftPoints;
+    curveCount_ = 0;
+    for (int bin = 1; bin <= kLastBin; ++bin) {
+      const double hz = bin * binHz;
+      if (hz > axes.fMax) break;
+      curveX_[curveCount_++] = static_cast<float>(axes.XOf(hz));
+    }
+    curvePlot_ = axes.plot;
+    curveRate_ = analyzer_.sampleRate;
   }
-  g.DrawPolyline(colour, curveX_.data(), curveY_.data(), n, 1.5f);
+  for (int i = 0; i < curveCount_; ++i) curveY_[i] = static_cast<float>(axes.YOf(db[i + 1]));
+  g.DrawPolyline(colour, curveX_.data(), curveY_.data(), curveCount_, 1.5f);
 }
 
 }  // namespace tovik_ui

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "framework/gui/control.h"
 #include "framework/gui/graphics.h"
@@ -105,7 +106,11 @@ class Spectrum : public tovik::gui::IControl {
   mutable std::uint64_t lookVersion_ = 0;
   std::int64_t drawStart_ = 0;
   bool backdropDrawn_ = false;  // in this pass, before Draw
-  // A curve's points, bins 1..2048 at most.
+  // A curve's points, bins 1..2048 at most; the places across are for curvePlot_ and
+  // curveRate_ (NaN: none yet).
+  IRECT curvePlot_;
+  double curveRate_ = std::numeric_limits<double>::quiet_NaN();
+  int curveCount_ = 0;
   std::array<float, 2048> curveX_{};
   std::array<float, 2048> curveY_{};
 };

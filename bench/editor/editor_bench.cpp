@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "editor_fixture.h"
@@ -119,6 +121,40 @@ void BM_SpectrumFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpectrumFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// The same with levels like music's: a falling slope under bin-to-bin jitter of several dB,
+// so the curves' top octaves, hundreds of bins a few pixels wide, zigzag up and down as they
+// do live. This is where the curves' cost lies.
+void BM_SpectrumFrameNoisy(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  Editor editor(scale);
+  Play(editor);
+  editor.Render();
+  auto& analyzer = *editor.instance.analyzer;
+  std::mt19937 rng(7);
+  std::normal_distribution<double> jitter(0.0, 5.0);
+  std::vector<double> levels[2][2];
+  for (auto& pair : levels) {
+    for (auto& curve : pair) {
+      curve.resize(std::size(analyzer.inputDb));
+      for (std::size_t bin = 0; bin < curve.size(); ++bin)
+        curve[bin] = -30.0 - 9.0 * std::log2(1.0 + double(bin)) + jitter(rng);
+    }
+  }
+  auto* spectrum = editor.g().GetControlWithTag(tovik_ui::kSpectrumTag);
+  double now = 10.0;
+  int i = 0;
+  for (auto _ : state) {
+    const auto& pair = levels[++i & 1];
+    std::copy(pair[0].begin(), pair[0].end(), analyzer.inputDb);
+    std::copy(pair[1].begin(), pair[1].end(), analyzer.outputDb);
+    spectrum->SetDirty(false);
+    now += 0.04;
+    IRECT area;
+    benchmark::DoNotOptimize(editor.g().OnFrame(now, &area));
+  }
+}
+BENCHMARK(BM_SpectrumFrameNoisy)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

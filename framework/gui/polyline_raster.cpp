@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -17,52 +17,125 @@ struct Segment {
   float ax, ay, dx, dy, inv;
 };
 
-// Coverage of pixel x of a row whose centre is py below the segment's start: 255 on the centre
-// line out to half the width, fading to 0 over one pixel; 0 from `reach` on.
-inline std::uint8_t Cover(const Segment& s, int x, float py, float reach) {
+// What the distance buffer holds where no segment came near.
+constexpr float kFar = std::numeric_limits<float>::max();
+
+// Squared distance from the centre of pixel x of a row whose centre is py below the segment's
+// start to the segment.
+inline float Distance2(const Segment& s, int x, float py) {
   const float px = float(x) + 0.5f - s.ax;
   const float t = std::clamp((px * s.dx + py * s.dy) * s.inv, 0.f, 1.f);
   const float ex = px - t * s.dx, ey = py - t * s.dy;
-  const float d2 = ex * ex + ey * ey;
-  if (d2 >= reach * reach) return 0;
+  return ex * ex + ey * ey;
+}
+
+// Coverage at squared distance d2: 255 on the centre line out to half the width, fading to 0
+// over one pixel; 0 from `reach` on. It never rises with d2, so the largest coverage over the
+// segments is the coverage of the smallest distance: one conversion per pixel, not per segment.
+inline std::uint8_t Cover(float d2, float reach) {
+  if (!(d2 < reach * reach)) return 0;
   const float c = std::min(1.f, reach - std::sqrt(d2));
   return static_cast<std::uint8_t>(c * 255.f + 0.5f);
 }
 
-// Raises row[x0..x1) to the segment's coverage. The vector path does the scalar path's float
-// operations in the same order, lane by lane, so both give the same bytes.
-void CoverRow(std::uint8_t* row, int x0, int x1, const Segment& s, float py, float reach) {
-  int x = x0;
+// The premultiplied source (a, r, g, b) at coverage k (1..255) over pixel d.
+inline std::uint32_t Over(std::uint32_t d, int k, int a, int r, int g, int b) {
+  const int sa = (a * k + 127) / 255;
+  const int sr = (r * k + 127) / 255, sg = (g * k + 127) / 255, sb = (b * k + 127) / 255;
+  const int keep = 255 - sa;
+  const int da = int(d >> 24), dr = int((d >> 16) & 255), dg = int((d >> 8) & 255), db = int(d & 255);
+  const std::uint32_t oa = std::uint32_t(sa + (da * keep + 127) / 255);
+  const std::uint32_t orr = std::uint32_t(sr + (dr * keep + 127) / 255);
+  const std::uint32_t og = std::uint32_t(sg + (dg * keep + 127) / 255);
+  const std::uint32_t ob = std::uint32_t(sb + (db * keep + 127) / 255);
+  return (oa << 24) | (orr << 16) | (og << 8) | ob;
+}
+
+// Lowers row[x0..x1) to the segment's squared distances. The vector path does the scalar path's
+// float operations in the same order, lane by lane, so both give the same values. It works in
+// groups of four at fixed places from `origin` (the rows are padded to whole groups), leaving
+// the lanes outside x0..x1 as they were: the next segment then reads back exactly what this one
+// stored, which the processor forwards from its store instead of waiting for the cache.
+void NearRow(float* row, int origin, int x0, int x1, const Segment& s, float py) {
 #ifdef TOVIK_POLYLINE_SSE2
   const __m128 ax = _mm_set1_ps(s.ax), dx = _mm_set1_ps(s.dx), dy = _mm_set1_ps(s.dy);
   const __m128 inv = _mm_set1_ps(s.inv), pyv = _mm_set1_ps(py), pydy = _mm_set1_ps(py * s.dy);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), half = _mm_set1_ps(0.5f);
-  const __m128 reachV = _mm_set1_ps(reach), reach2 = _mm_set1_ps(reach * reach);
-  const __m128 k255 = _mm_set1_ps(255.f);
-  for (; x + 4 <= x1; x += 4) {
-    const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
-    const __m128 px = _mm_sub_ps(_mm_add_ps(xs, half), ax);
+  const __m128 far = _mm_set1_ps(kFar);
+  const __m128i first = _mm_set1_epi32(x0 - 1), end = _mm_set1_epi32(x1);
+  for (int x = origin + ((x0 - origin) & ~3); x < x1; x += 4) {
+    const __m128i lanes = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+    const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(lanes), half), ax);
     const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pydy), inv), zero), one);
     const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
     const __m128 ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
     const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
-    const __m128 inside = _mm_cmplt_ps(d2, reach2);
-    // Outside lanes may hold any value here; the mask zeroes them before the conversion.
-    const __m128 c = _mm_max_ps(_mm_min_ps(one, _mm_sub_ps(reachV, _mm_sqrt_ps(d2))), zero);
-    const __m128 v = _mm_and_ps(_mm_add_ps(_mm_mul_ps(c, k255), half), inside);
-    const __m128i words = _mm_cvttps_epi32(v);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
-    std::uint32_t packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::uint32_t old;
-    std::memcpy(&old, row + x, 4);
-    const __m128i raised = _mm_max_epu8(_mm_cvtsi32_si128(int(packed)), _mm_cvtsi32_si128(int(old)));
-    packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(raised));
-    std::memcpy(row + x, &packed, 4);
+    const __m128 inside =
+        _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lanes, first), _mm_cmplt_epi32(lanes, end)));
+    const __m128 near = _mm_or_ps(_mm_and_ps(inside, d2), _mm_andnot_ps(inside, far));
+    // A NaN distance (a degenerate segment) leaves the stored value, as the scalar test does.
+    _mm_storeu_ps(row + x, _mm_min_ps(near, _mm_loadu_ps(row + x)));
+  }
+#else
+  (void)origin;
+  for (int x = x0; x < x1; ++x) {
+    const float d2 = Distance2(s, x, py);
+    if (d2 < row[x]) row[x] = d2;
   }
 #endif
-  for (; x < x1; ++x) {
-    const std::uint8_t v = Cover(s, x, py, reach);
-    if (v > row[x]) row[x] = v;
+}
+
+#ifdef TOVIK_POLYLINE_SSE2
+// floor(t / 255) in each 16-bit lane, exact for t up to 65152 (255 * 255 + 127).
+inline __m128i Div255(__m128i t) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+}
+
+// Over() for two pixels in 16-bit lanes (b, g, r, a each): `d` the destination, `k` each
+// pixel's coverage in its four lanes, `src` the premultiplied source.
+inline __m128i Over2(__m128i d, __m128i k, __m128i src) {
+  const __m128i k127 = _mm_set1_epi16(127);
+  const __m128i s = Div255(_mm_add_epi16(_mm_mullo_epi16(src, k), k127));
+  const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  return _mm_add_epi16(s, Div255(_mm_add_epi16(_mm_mullo_epi16(d, keep), k127)));
+}
+#endif
+
+// Blends the colour over row[from..to) at each pixel's coverage and resets `near` there. The
+// vector path computes the scalar path's coverage with the same float operations and the same
+// integer blend, so both give the same bytes.
+void BlendRow(std::uint32_t* row, float* near, int from, int to, float reach, const IColor& colour) {
+  // Premultiplied source at full coverage, in 0..255 per channel.
+  const int a = colour.A;
+  const int r = colour.R * a / 255, g = colour.G * a / 255, b = colour.B * a / 255;
+  int x = from;
+#ifdef TOVIK_POLYLINE_SSE2
+  const __m128 reachV = _mm_set1_ps(reach), reach2 = _mm_set1_ps(reach * reach);
+  const __m128 far = _mm_set1_ps(kFar), one = _mm_set1_ps(1.f), half = _mm_set1_ps(0.5f);
+  const __m128 k255 = _mm_set1_ps(255.f);
+  const __m128i src = _mm_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g),
+                                     short(r), short(a));
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= to; x += 4) {
+    const __m128 d2 = _mm_loadu_ps(near + x);
+    _mm_storeu_ps(near + x, far);
+    const __m128 close = _mm_cmplt_ps(d2, reach2);
+    // Most of a zigzagging curve's span is far from it.
+    if (_mm_movemask_ps(close) == 0) continue;
+    const __m128 c = _mm_min_ps(one, _mm_sub_ps(reachV, _mm_sqrt_ps(d2)));
+    const __m128i k = _mm_cvttps_epi32(_mm_and_ps(_mm_add_ps(_mm_mul_ps(c, k255), half), close));
+    const __m128i k16 = _mm_unpacklo_epi16(_mm_packs_epi32(k, k), _mm_packs_epi32(k, k));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i lo = Over2(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(k16, k16), src);
+    const __m128i hi = Over2(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(k16, k16), src);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < to; ++x) {
+    const int k = Cover(near[x], reach);
+    near[x] = kFar;
+    if (k != 0) row[x] = Over(row[x], k, a, r, g, b);
   }
 }
 
@@ -90,11 +163,12 @@ void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, co
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   const int bw = box.x1 - box.x0;
   const int bh = box.y1 - box.y0;
-  // The scratch stays all zero between calls: only the touched span of each row is cleared
-  // after compositing, so a thin curve across a wide box costs its own pixels, not the box's.
-  const std::size_t need = std::size_t(bw) * std::size_t(bh);
-  std::vector<std::uint8_t>& coverage = scratch.coverage;
-  if (coverage.size() < need) coverage.assign(need, 0);
+  const std::size_t stride = (std::size_t(bw) + 3) & ~std::size_t(3);  // whole groups of four
+  // The scratch stays all kFar between calls: only the touched span of each row is reset after
+  // compositing, so a thin curve across a wide box costs its own pixels, not the box's.
+  const std::size_t need = stride * std::size_t(bh);
+  std::vector<float>& nearest = scratch.nearest;
+  if (nearest.size() < need) nearest.assign(need, kFar);
   std::vector<int>& spanL = scratch.left;
   std::vector<int>& spanR = scratch.right;
   spanL.assign(std::size_t(bh), box.x1);
@@ -114,35 +188,16 @@ void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, co
       int& r = spanR[std::size_t(y - box.y0)];
       l = std::min(l, x0);
       r = std::max(r, x1);
-      std::uint8_t* row = coverage.data() + std::size_t(y - box.y0) * std::size_t(bw) - box.x0;
-      CoverRow(row, x0, x1, seg, float(y) + 0.5f - ay, reach);
+      float* row = nearest.data() + std::size_t(y - box.y0) * stride - box.x0;
+      NearRow(row, box.x0, x0, x1, seg, float(y) + 0.5f - ay);
     }
   }
 
-  // Premultiplied source at full coverage, in 0..255 per channel.
-  const int a = colour.A;
-  const int r = colour.R * a / 255, g = colour.G * a / 255, b = colour.B * a / 255;
   auto* base = reinterpret_cast<unsigned char*>(pixels);
   for (int y = box.y0; y < box.y1; ++y) {
-    std::uint8_t* cov = coverage.data() + std::size_t(y - box.y0) * std::size_t(bw) - box.x0;
+    float* near = nearest.data() + std::size_t(y - box.y0) * stride - box.x0;
     auto* row = reinterpret_cast<std::uint32_t*>(base + std::size_t(y) * std::size_t(strideBytes));
-    const int from = spanL[std::size_t(y - box.y0)], to = spanR[std::size_t(y - box.y0)];
-    for (int x = from; x < to; ++x) {
-      const int k = cov[x];
-      if (k == 0) continue;
-      cov[x] = 0;
-      const int sa = (a * k + 127) / 255;
-      const int sr = (r * k + 127) / 255, sg = (g * k + 127) / 255, sb = (b * k + 127) / 255;
-      const std::uint32_t d = row[x];
-      const int keep = 255 - sa;
-      const int da = int(d >> 24), dr = int((d >> 16) & 255), dg = int((d >> 8) & 255),
-                db = int(d & 255);
-      const std::uint32_t oa = std::uint32_t(sa + (da * keep + 127) / 255);
-      const std::uint32_t orr = std::uint32_t(sr + (dr * keep + 127) / 255);
-      const std::uint32_t og = std::uint32_t(sg + (dg * keep + 127) / 255);
-      const std::uint32_t ob = std::uint32_t(sb + (db * keep + 127) / 255);
-      row[x] = (oa << 24) | (orr << 16) | (og << 8) | ob;
-    }
+    BlendRow(row, near, spanL[std::size_t(y - box.y0)], spanR[std::size_t(y - box.y0)], reach, colour);
   }
 }
 

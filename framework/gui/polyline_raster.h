@@ -12,7 +12,7 @@ namespace tovik::gui {
 
 // Kept by the caller between calls, so drawing allocates only while a curve grows.
 struct PolylineScratch {
-  std::vector<std::uint8_t> coverage;  // all zero between calls
+  std::vector<float> nearest;  // per pixel the smallest squared distance; all "far" between calls
   std::vector<int> left, right;         // per row of the box: the span written
 };
 
