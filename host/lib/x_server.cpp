@@ -40,7 +40,7 @@ void stop(pid_t pid) {
 
 }  // namespace
 
-PrivateXServer::PrivateXServer(int screenWidth, int screenHeight) {
+PrivateXServer::PrivateXServer(int screenWidth, int screenHeight, const std::vector<std::string>& options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw HostError("cannot start a virtual X server (no pipe)");
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
@@ -49,6 +49,7 @@ PrivateXServer::PrivateXServer(int screenWidth, int screenHeight) {
     for (const char* a : {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                           "-noreset"})
         argv.push_back(const_cast<char*>(a));
+    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "host/lib/signal_cleanup.h"
 
@@ -13,8 +14,9 @@ namespace tovik::host {
 class PrivateXServer {
 public:
     // Starts Xvfb with one screen of the given size (24-bit) and waits, bounded, until it takes
-    // connections. Throws HostError.
-    PrivateXServer(int screenWidth, int screenHeight);
+    // connections. `options` go to Xvfb too ("-extension", "MIT-SHM": a server without it).
+    // Throws HostError.
+    PrivateXServer(int screenWidth, int screenHeight, const std::vector<std::string>& options = {});
     // Stops the server and restores DISPLAY.
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;

@@ -118,5 +118,38 @@ TEST_F(IdleTick, AnIdleEditorRepaintsNothing) {
   }
 }
 
+// Half a second with nothing to draw and the editor lets the host's frame timer go (the idle
+// tick alone wakes the host); the pointer's events and new audio levels bring it back.
+TEST_F(IdleTick, ARestingEditorLetsItsFrameTimerGoUntilInputOrAudio) {
+  make();
+  open();
+  const auto framesAsked = [&] {
+    for (const auto& t : plugin->host().timers())
+      if (t.periodMs == EditorBinding::kFramePeriodMs) return true;
+    return false;
+  };
+  const auto rests = [&] {
+    ASSERT_TRUE(waitFor([&] { return !framesAsked(); }, 3.0)) << "the frame timer never rested";
+    window->run(0.1);  // idle ticks, no event: it stays at rest
+    EXPECT_FALSE(framesAsked());
+  };
+  window->movePointerAway();
+  rests();
+
+  // The pointer over the Drive knob: the hover is drawn, from frames asked for again.
+  window->movePointer(700, 405);
+  EXPECT_TRUE(waitFor(framesAsked, 2.0)) << "input did not wake the frames";
+  window->movePointerAway();
+  rests();
+
+  // Audio arrives: the meter lights on the next idle tick, and frames run again.
+  gui::IGraphics& g = *tovik().graphics();
+  tovik().frame().inputPeak.store(1.0);
+  EXPECT_TRUE(waitFor(framesAsked, 2.0)) << "audio did not wake the frames";
+  EXPECT_TRUE(waitFor([&] { return control(tovik(), tovik_ui::kMeterTag).GetValue() == 1.0 &&
+                                   g.DirtyArea().Empty(); }));
+  tovik().frame().inputPeak.store(0.0);
+}
+
 }  // namespace
 }  // namespace tovik::test

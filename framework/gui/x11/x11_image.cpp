@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "framework/gui/x11/x11_error_trap.h"
 
@@ -110,7 +111,10 @@ bool X11ImageUploader::SharedImage(int width, int height) {
     // A server on another machine (or one that may not see our segment) refuses the attach
     // with an error: trapped here, after a round trip, and the plain requests take over.
     X11ErrorTrap trap(display_);
-    attached = shm.attach(display_, &shm_) && (XSync(display_, False), trap.errors() == 0);
+    XShmSegmentInfo named = shm_;
+    if (std::exchange(spoilAttach_, false)) named.shmid = -1;
+    attached = shm.attach(display_, &named) && (XSync(display_, False), trap.errors() == 0);
+    shm_.shmseg = named.shmseg;
   }
   // Marked for removal at once: it goes when both sides have let go, even if we crash.
   if (shm_.shmid >= 0) shmctl(shm_.shmid, IPC_RMID, nullptr);

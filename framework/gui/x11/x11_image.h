@@ -31,6 +31,9 @@ class X11ImageUploader {
   // connection is gone).
   void Release(bool serverAlive);
   bool UsesSharedMemory() const { return shmImage_ != nullptr; }
+  // The next attach names a segment that does not exist, so that the server refuses it as it
+  // refuses a segment it cannot reach (a remote client's). For tests of the fallback.
+  void SpoilNextAttach() { spoilAttach_ = true; }
 
  private:
   enum class Path { Direct, Opaque, Masks };
@@ -50,6 +53,7 @@ class X11ImageUploader {
   XShmSegmentInfo shm_{};
   XImage* shmImage_ = nullptr;
   bool shmPending_ = false;
+  bool spoilAttach_ = false;
 };
 
 // ARGB32 (premultiplied) to a pixel value by the visual's channel masks. Exposed for tests.
