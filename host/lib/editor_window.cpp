@@ -123,8 +123,10 @@ std::pair<std::uint32_t, std::uint32_t> EditorWindow::requestSize(std::uint32_t 
     return {size.adjustedWidth, size.adjustedHeight};
 }
 
-void EditorWindow::processOwnEvents() {
-    while (XPending(display_) > 0) {
+void EditorWindow::processOwnEvents(bool readConnection) {
+    // Without new bytes on the connection only what Xlib already holds can be there: no call
+    // to the server for it.
+    while ((readConnection ? XPending(display_) : XEventsQueued(display_, QueuedAlready)) > 0) {
         XEvent e;
         XNextEvent(display_, &e);
         // Someone else (a window manager) resized us: the editor is asked to fit.
@@ -141,7 +143,7 @@ void EditorWindow::run(double seconds, const std::function<double(double)>& work
     loop_.runUntil(
         MainLoop::now() + seconds,
         [&](double now) {
-            processOwnEvents();
+            processOwnEvents(loop_.mayBeReadable(ConnectionNumber(display_)));
             return work ? work(now) : now + 1.0;
         },
         {ConnectionNumber(display_)});
@@ -153,7 +155,7 @@ bool EditorWindow::runUntil(const std::function<bool()>& stop, double seconds,
     loop_.runUntil(
         MainLoop::now() + seconds,
         [&](double now) {
-            processOwnEvents();
+            processOwnEvents(loop_.mayBeReadable(ConnectionNumber(display_)));
             return work ? work(now) : now + 1.0;
         },
         {ConnectionNumber(display_)}, stop);

@@ -87,7 +87,8 @@ public:
     WindowImage capture();
 
 private:
-    void processOwnEvents();
+    // Our window's events; readConnection: also what the server sent since (a round of reads).
+    void processOwnEvents(bool readConnection = true);
     void followSize(std::uint32_t width, std::uint32_t height);
     void warpPointer(int rootX, int rootY);
 

@@ -285,6 +285,14 @@ int Host::pumpFds() {
     std::vector<WatchedFd> watched;
     for (const auto& [fd, flags] : fds()) watched.push_back({fd, flags, 0});
     if (watched.empty() || waitFds(watched, 0) == 0) return 0;
+    return reportFds(watched);
+}
+
+int Host::reportFds(std::span<const WatchedFd> watched) {
+    if (plugin_ == nullptr || plugin_->get_extension == nullptr) return 0;
+    const auto* ext = static_cast<const clap_plugin_posix_fd_support_t*>(
+        plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+    if (ext == nullptr || ext->on_fd == nullptr) return 0;
     int reported = 0;
     for (const WatchedFd& w : watched) {
         if (w.ready == 0) continue;

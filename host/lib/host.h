@@ -7,11 +7,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/clap/clap.h"
+#include "host/lib/fd_wait.h"
 #include "host/lib/host_config.h"
 
 namespace tovik::host {
@@ -81,6 +83,9 @@ public:
     // Polls the registered file descriptors without waiting and reports
     // ready ones to the plug-in; returns how many were reported.
     int pumpFds();
+    // Reports to the plug-in those of `fds` that a wait found ready (a loop that waits on the
+    // plug-in's descriptors with its own). Returns how many were reported.
+    int reportFds(std::span<const WatchedFd> fds);
 
     struct Timer {
         clap_id id;

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <utility>
 #include <vector>
 
+#include "host/lib/fd_wait.h"
 #include "host/lib/plugin_instance.h"
 
 namespace tovik::host {
@@ -24,11 +25,20 @@ public:
     void runUntil(double until, const std::function<double(double now)>& work = {},
                   const std::vector<int>& extraFds = {}, const std::function<bool()>& stop = {});
 
+    // Whether one of runUntil's extraFds may have something to read: it was readable when the
+    // loop last woke, or the loop has not waited yet.
+    bool mayBeReadable(int fd) const;
+
 private:
     double fireDueTimers(double now);
 
     PluginInstance& plugin_;
-    std::map<clap_id, double> due_;  // next firing of each registered timer
+    // Next firing of each registered timer; kept between passes, so that a pass allocates
+    // nothing of its own.
+    std::vector<std::pair<clap_id, double>> due_, stillDue_;
+    std::vector<WatchedFd> watched_;  // the plug-in's descriptors, then the extra ones
+    std::size_t extraFrom_ = 0;
+    bool waited_ = false;
 };
 
 }  // namespace tovik::host
