@@ -312,7 +312,7 @@ void EditorBinding::watchConnection(bool watch) {
       // paced by the window
     } else if (timersUsable(host)) {
       framesFromHostTimer_ = true;
-      lastFrameDrawn_ = steadySeconds();
+      lastInput_ = steadySeconds();
       runFrameTimer(true);
     } else if (fdsUsable(host) && clock_.start(IdleTimer::kPeriodMs)) {
       // No timers: a clock descriptor of our own paces frames and the idle tick.
@@ -379,14 +379,16 @@ void EditorBinding::afterIdleTick() {
   if (!graphics_ || !framesFromHostTimer_) return;
   if (frameTimer_ != CLAP_INVALID_ID) {
     // Let go here rather than inside the timer's own callback.
-    if (frameTimerMayRest() && steadySeconds() - lastFrameDrawn_ >= kFrameTimerRestSeconds)
+    if (frameTimerMayRest() && steadySeconds() - lastInput_ >= kFrameTimerRestSeconds)
       runFrameTimer(false);
     return;
   }
   // While the frame timer rests, the idle tick brings what it marked (meter, spectrum), a
   // tooltip due, and host changes to the window. New events come through the host's watch of
-  // the connection, so this tick does not ask the server.
-  if (frameTick(false)) runFrameTimer(true);
+  // the connection, so this tick does not ask the server; one it finds in the queue is input.
+  frameTick(false);
+  if (graphics_ && (steadySeconds() - lastInput_ < kFrameTimerRestSeconds || !frameTimerMayRest()))
+    runFrameTimer(true);
 }
 
 void EditorBinding::runFrameTimer(bool run) {
@@ -420,12 +422,13 @@ void EditorBinding::onFd(int fd, clap_posix_fd_flags_t /*flags*/) {
   if (fd != watchedFd_ || connectionLost_) return;
   // The flags are only a hint: some hosts flag an error on every wake-up of a healthy
   // connection. Whether the connection is gone, the connection itself tells.
-  window_->ProcessEvents();
+  const bool input = window_->ProcessEvents();
+  if (input) lastInput_ = steadySeconds();
   if (!graphics_) return;
   noteConnectionLost();
   flushResizeRequest();
   // Pointer and keys wake a resting frame timer: a hover, a press, a drag draws at once.
-  if (framesFromHostTimer_ && frameTimer_ == CLAP_INVALID_ID && graphics_ &&
+  if (input && framesFromHostTimer_ && frameTimer_ == CLAP_INVALID_ID && graphics_ &&
       (!graphics_->DirtyArea().Empty() || graphics_->GetCapturedControl() != nullptr)) {
     frameTick();
     runFrameTimer(true);
@@ -433,10 +436,8 @@ void EditorBinding::onFd(int fd, clap_posix_fd_flags_t /*flags*/) {
 }
 
 bool EditorBinding::frameTick(bool readConnection) {
-  if (readConnection)
-    window_->ProcessEvents();
-  else
-    window_->ProcessQueuedEvents();
+  if (readConnection ? window_->ProcessEvents() : window_->ProcessQueuedEvents())
+    lastInput_ = steadySeconds();
   noteConnectionLost();
   if (!graphics_ || !window_->IsOpen()) return false;
   // A desktop scale change reaches us here, unless the host sets the scale or a drag is on.
@@ -449,7 +450,6 @@ bool EditorBinding::frameTick(bool readConnection) {
   const double now = steadySeconds();
   if (!graphics_->OnFrame(now, presented_)) return false;
   for (const gui::IRECT& r : presented_) window_->Present(r);
-  lastFrameDrawn_ = now;
   return true;
 }
 

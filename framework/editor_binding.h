@@ -24,8 +24,9 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   using LayoutCallback = std::function<void(gui::IGraphics&)>;
 
   static constexpr std::uint32_t kFramePeriodMs = 16;
-  // An editor that drew nothing for this long lets its frame timer go: the idle tick and the
-  // X connection's events bring the next frame, which starts the timer again.
+  // An editor that had no input for this long lets its frame timer go: the idle tick draws
+  // what it marks (spectrum, meter, a tooltip due), and the X connection's events bring the
+  // frames of the next input, which start the timer again.
   static constexpr double kFrameTimerRestSeconds = 0.5;
   // gui set_scale refuses scales outside this range.
   static constexpr double kMinHostScale = 0.5;
@@ -131,7 +132,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   bool resizeRequestPending_ = false;
   clap_id frameTimer_ = CLAP_INVALID_ID;
   bool framesFromHostTimer_ = false;  // the host's timer paces frames (it may rest)
-  double lastFrameDrawn_ = 0.0;       // steady seconds
+  double lastInput_ = 0.0;            // steady seconds: the last event of the window, or the start
   int watchedFd_ = -1;
   FdClock clock_;  // paces frames and the idle tick when the host has no timers
   bool clockWatched_ = false;

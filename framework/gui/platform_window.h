@@ -30,11 +30,12 @@ class IPlatformWindow {
   // Copies the device-pixel rectangle r of the canvas's finished frame to the window.
   virtual void Present(const IRECT& devicePixels) = 0;
 
-  // Handles every pending native event (expose, pointer, keys, focus). Main thread.
-  virtual void ProcessEvents() = 0;
+  // Handles every pending native event (expose, pointer, keys, focus); true if there was one.
+  // Main thread.
+  virtual bool ProcessEvents() = 0;
   // Handles only the events already read from the connection, without asking it for more:
   // for ticks between the ones the connection's own readiness brings.
-  virtual void ProcessQueuedEvents() { ProcessEvents(); }
+  virtual bool ProcessQueuedEvents() { return ProcessEvents(); }
   // File descriptor to watch for events, or -1 when the platform has none.
   virtual int EventFd() const = 0;
 

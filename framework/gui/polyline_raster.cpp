@@ -51,36 +51,49 @@ inline std::uint32_t Over(std::uint32_t d, int k, int a, int r, int g, int b) {
   return (oa << 24) | (orr << 16) | (og << 8) | ob;
 }
 
-// Lowers row[x0..x1) to the segment's squared distances. The vector path does the scalar path's
-// float operations in the same order, lane by lane, so both give the same values. It works in
-// groups of four at fixed places from `origin` (the rows are padded to whole groups), leaving
-// the lanes outside x0..x1 as they were: the next segment then reads back exactly what this one
-// stored, which the processor forwards from its store instead of waiting for the cache.
-void NearRow(float* row, int origin, int x0, int x1, const Segment& s, float py) {
+// Lowers the distances of the segment's pixels, columns x0..x1 of rows y0..y1; `rows` points
+// at row y0, indexed by x, `stride` floats apart. The vector path does the scalar path's float
+// operations in the same order, lane by lane, so both give the same values. It works in groups
+// of four at fixed places from `origin` (the rows are padded to whole groups), leaving the lanes
+// outside x0..x1 as they were: the next segment then reads back exactly what this one stored,
+// which the processor forwards from its store instead of waiting for the cache. A group's
+// columns are worked out once for all the segment's rows.
+void NearSegment(float* rows, std::size_t stride, int origin, int x0, int x1, int y0, int y1,
+                 const Segment& s) {
 #ifdef TOVIK_POLYLINE_SSE2
   const __m128 ax = _mm_set1_ps(s.ax), dx = _mm_set1_ps(s.dx), dy = _mm_set1_ps(s.dy);
-  const __m128 inv = _mm_set1_ps(s.inv), pyv = _mm_set1_ps(py), pydy = _mm_set1_ps(py * s.dy);
+  const __m128 inv = _mm_set1_ps(s.inv);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f), half = _mm_set1_ps(0.5f);
   const __m128 far = _mm_set1_ps(kFar);
   const __m128i first = _mm_set1_epi32(x0 - 1), end = _mm_set1_epi32(x1);
-  for (int x = origin + ((x0 - origin) & ~3); x < x1; x += 4) {
-    const __m128i lanes = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+  const int start = origin + ((x0 - origin) & ~3);
+  __m128i lanes = _mm_setr_epi32(start, start + 1, start + 2, start + 3);
+  for (int x = start; x < x1; x += 4, lanes = _mm_add_epi32(lanes, _mm_set1_epi32(4))) {
     const __m128 px = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(lanes), half), ax);
-    const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(px, dx), pydy), inv), zero), one);
-    const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
-    const __m128 ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
-    const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+    const __m128 pxdx = _mm_mul_ps(px, dx);
     const __m128 inside =
         _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(lanes, first), _mm_cmplt_epi32(lanes, end)));
-    const __m128 near = _mm_or_ps(_mm_and_ps(inside, d2), _mm_andnot_ps(inside, far));
-    // A NaN distance (a degenerate segment) leaves the stored value, as the scalar test does.
-    _mm_storeu_ps(row + x, _mm_min_ps(near, _mm_loadu_ps(row + x)));
+    float* at = rows + x;
+    for (int y = y0; y < y1; ++y, at += stride) {
+      const float py = float(y) + 0.5f - s.ay;
+      const __m128 pyv = _mm_set1_ps(py), pydy = _mm_set1_ps(py * s.dy);
+      const __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_add_ps(pxdx, pydy), inv), zero), one);
+      const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, dx));
+      const __m128 ey = _mm_sub_ps(pyv, _mm_mul_ps(t, dy));
+      const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+      const __m128 near = _mm_or_ps(_mm_and_ps(inside, d2), _mm_andnot_ps(inside, far));
+      // A NaN distance (a degenerate segment) leaves the stored value, as the scalar test does.
+      _mm_storeu_ps(at, _mm_min_ps(near, _mm_loadu_ps(at)));
+    }
   }
 #else
   (void)origin;
-  for (int x = x0; x < x1; ++x) {
-    const float d2 = Distance2(s, x, py);
-    if (d2 < row[x]) row[x] = d2;
+  for (int y = y0; y < y1; ++y, rows += stride) {
+    const float py = float(y) + 0.5f - s.ay;
+    for (int x = x0; x < x1; ++x) {
+      const float d2 = Distance2(s, x, py);
+      if (d2 < rows[x]) rows[x] = d2;
+    }
   }
 #endif
 }
@@ -183,14 +196,16 @@ void RasterisePolyline(std::uint32_t* pixels, int strideBytes, PixelBox clip, co
     const int x1 = std::min(box.x1, int(std::ceil(std::max(ax, bx) + reach)) + 1);
     const int y0 = std::max(box.y0, int(std::floor(std::min(ay, by) - reach)));
     const int y1 = std::min(box.y1, int(std::ceil(std::max(ay, by) + reach)) + 1);
+    if (x0 >= x1) continue;
     for (int y = y0; y < y1; ++y) {
       int& l = spanL[std::size_t(y - box.y0)];
       int& r = spanR[std::size_t(y - box.y0)];
       l = std::min(l, x0);
       r = std::max(r, x1);
-      float* row = nearest.data() + std::size_t(y - box.y0) * stride - box.x0;
-      NearRow(row, box.x0, x0, x1, seg, float(y) + 0.5f - ay);
     }
+    if (y0 < y1)
+      NearSegment(nearest.data() + std::size_t(y0 - box.y0) * stride - box.x0, stride, box.x0, x0,
+                  x1, y0, y1, seg);
   }
 
   auto* base = reinterpret_cast<unsigned char*>(pixels);

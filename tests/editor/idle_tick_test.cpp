@@ -118,9 +118,10 @@ TEST_F(IdleTick, AnIdleEditorRepaintsNothing) {
   }
 }
 
-// Half a second with nothing to draw and the editor lets the host's frame timer go (the idle
-// tick alone wakes the host); the pointer's events and new audio levels bring it back.
-TEST_F(IdleTick, ARestingEditorLetsItsFrameTimerGoUntilInputOrAudio) {
+// Half a second without input and the editor lets the host's frame timer go (the idle tick
+// alone wakes the host); the pointer's events bring it back, and new audio levels are drawn
+// from the idle tick without it.
+TEST_F(IdleTick, ARestingEditorLetsItsFrameTimerGoUntilInput) {
   make();
   open();
   const auto framesAsked = [&] {
@@ -142,12 +143,21 @@ TEST_F(IdleTick, ARestingEditorLetsItsFrameTimerGoUntilInputOrAudio) {
   window->movePointerAway();
   rests();
 
-  // Audio arrives: the meter lights on the next idle tick, and frames run again.
+  // Audio arrives: the meter lights on the next idle tick, which draws it.
   gui::IGraphics& g = *tovik().graphics();
+  gui::IControl& meter = control(tovik(), tovik_ui::kMeterTag);
+  const auto meterShown = [&] {
+    const host::WindowImage shot = window->capture();
+    const gui::IRECT r = meter.GetRECT();
+    const std::size_t i = std::size_t(r.MH()) * std::size_t(shot.width) + std::size_t(r.L + 0.8f * r.W());
+    return shot.argb[i];
+  };
+  const std::uint32_t dark = meterShown();
   tovik().frame().inputPeak.store(1.0);
-  EXPECT_TRUE(waitFor(framesAsked, 2.0)) << "audio did not wake the frames";
-  EXPECT_TRUE(waitFor([&] { return control(tovik(), tovik_ui::kMeterTag).GetValue() == 1.0 &&
-                                   g.DirtyArea().Empty(); }));
+  ASSERT_TRUE(waitFor([&] { return meter.GetValue() == 1.0 && g.DirtyArea().Empty(); }, 2.0))
+      << "audio was not drawn";
+  EXPECT_NE(meterShown(), dark);
+  EXPECT_FALSE(framesAsked());
   tovik().frame().inputPeak.store(0.0);
 }
 

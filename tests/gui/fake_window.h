@@ -23,7 +23,7 @@ class FakeWindow : public IPlatformWindow {
     height = h;
   }
   void Present(const IRECT& r) override { presented.push_back(r); }
-  void ProcessEvents() override {}
+  bool ProcessEvents() override { return false; }
   int EventFd() const override { return -1; }
   ECursor SetCursor(ECursor c) override {
     const ECursor previous = cursor;

@@ -28,7 +28,7 @@ class Win32Window final : public IPlatformWindow {
   void Present(const IRECT& devicePixels) override;
 
   // Messages reach the window procedure through the host's message loop.
-  void ProcessEvents() override {}
+  bool ProcessEvents() override { return false; }
   int EventFd() const override { return -1; }
 
   ECursor SetCursor(ECursor cursor) override;

@@ -33,32 +33,40 @@ unsigned MaskOfButton(unsigned button) {
 
 }  // namespace
 
-void X11Window::ProcessEvents() {
-  if (!IsOpen()) return;
+bool X11Window::ProcessEvents() {
+  if (!IsOpen()) return false;
   X11ErrorTrap trap(display_);
   // XPending reads what the server sent without blocking; the host's fd watch or our timer
   // brings us here.
+  bool any = false;
   while (!dead_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    if (uploader_.TakeCompletion(event)) continue;  // our own frame, not the user's doing
+    any = true;
     if (event.type == MotionNotify) CoalesceMotion(event);
     HandleEvent(event);
-    if (display_ == nullptr) return;
+    if (display_ == nullptr) return true;
   }
   PresentExposed();
+  return any;
 }
 
-void X11Window::ProcessQueuedEvents() {
-  if (!IsOpen()) return;
+bool X11Window::ProcessQueuedEvents() {
+  if (!IsOpen()) return false;
   X11ErrorTrap trap(display_);
+  bool any = false;
   while (!dead_ && XEventsQueued(display_, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    if (uploader_.TakeCompletion(event)) continue;  // our own frame, not the user's doing
+    any = true;
     if (event.type == MotionNotify) CoalesceMotion(event);
     HandleEvent(event);
-    if (display_ == nullptr) return;
+    if (display_ == nullptr) return true;
   }
   PresentExposed();
+  return any;
 }
 
 void X11Window::CoalesceMotion(XEvent& event) {

@@ -130,14 +130,22 @@ bool X11ImageUploader::SharedImage(int width, int height) {
   return true;
 }
 
-void X11ImageUploader::AwaitSharedPut() {
-  if (!shmPending_) return;
-  shmPending_ = false;
+void X11ImageUploader::AwaitSharedPuts() {
   XEvent done;
   // Normally long read by the next frame; else one round trip makes sure.
-  if (XCheckTypedEvent(display_, shmCompletion_, &done)) return;
-  XSync(display_, False);
-  XCheckTypedEvent(display_, shmCompletion_, &done);
+  while (shmInFlight_ > 0 && XCheckTypedEvent(display_, shmCompletion_, &done)) --shmInFlight_;
+  if (shmInFlight_ > 0) {
+    XSync(display_, False);
+    while (shmInFlight_ > 0 && XCheckTypedEvent(display_, shmCompletion_, &done)) --shmInFlight_;
+  }
+  shmInFlight_ = 0;  // after the round trip every put has been read, whoever took the events
+  inFlight_.clear();
+}
+
+bool X11ImageUploader::TakeCompletion(const XEvent& event) {
+  if (shmCompletion_ == 0 || event.type != shmCompletion_) return false;
+  if (shmInFlight_ > 0 && --shmInFlight_ == 0) inFlight_.clear();
+  return true;
 }
 
 void X11ImageUploader::Release(bool serverAlive) {
@@ -151,7 +159,8 @@ void X11ImageUploader::Release(bool serverAlive) {
   shmImage_->data = nullptr;
   XDestroyImage(shmImage_);
   shmImage_ = nullptr;
-  shmPending_ = false;
+  shmInFlight_ = 0;
+  inFlight_.clear();
   shm_ = {};
 }
 
@@ -164,7 +173,12 @@ void X11ImageUploader::Put(Drawable target, GC gc, const unsigned char* pixels, 
   const int w = x1 - x0, h = y1 - y0;
 
   if (SharedImage(width, height)) {
-    AwaitSharedPut();
+    // A frame's rectangles do not overlap: only rows the server may not have read yet wait.
+    const PixelRect rect{x0, y0, w, h};
+    const auto overlaps = [&](const PixelRect& o) {
+      return o.x < rect.x + rect.w && rect.x < o.x + o.w && o.y < rect.y + rect.h && rect.y < o.y + o.h;
+    };
+    if (std::any_of(inFlight_.begin(), inFlight_.end(), overlaps)) AwaitSharedPuts();
     for (int y = y0; y < y1; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
       auto* out = reinterpret_cast<std::uint32_t*>(shmImage_->data +
@@ -176,7 +190,8 @@ void X11ImageUploader::Put(Drawable target, GC gc, const unsigned char* pixels, 
       }
     }
     Shm().put(display_, target, gc, shmImage_, x0, y0, x0, y0, unsigned(w), unsigned(h), True);
-    shmPending_ = true;
+    ++shmInFlight_;
+    inFlight_.push_back(rect);
     return;
   }
 

@@ -31,6 +31,9 @@ class X11ImageUploader {
   // connection is gone).
   void Release(bool serverAlive);
   bool UsesSharedMemory() const { return shmImage_ != nullptr; }
+  // True for the server's word that it has read one of our shared puts (taken off the queue by
+  // whoever reads the connection's events): a later put need not ask.
+  bool TakeCompletion(const XEvent& event);
   // The next attach names a segment that does not exist, so that the server refuses it as it
   // refuses a segment it cannot reach (a remote client's). For tests of the fallback.
   void SpoilNextAttach() { spoilAttach_ = true; }
@@ -40,8 +43,8 @@ class X11ImageUploader {
 
   // A shared image of the frame's size, attached; false when shared memory cannot be used.
   bool SharedImage(int width, int height);
-  // The server has read the previous shared put: our next rows may overwrite it.
-  void AwaitSharedPut();
+  // The server has read every shared put sent: our next rows may overwrite any of them.
+  void AwaitSharedPuts();
 
   Display* display_ = nullptr;
   Visual* visual_ = nullptr;
@@ -52,7 +55,8 @@ class X11ImageUploader {
   int shmCompletion_ = 0;   // the completion event's type
   XShmSegmentInfo shm_{};
   XImage* shmImage_ = nullptr;
-  bool shmPending_ = false;
+  int shmInFlight_ = 0;               // shared puts whose completion has not come back
+  std::vector<PixelRect> inFlight_;  // and their rectangles
   bool spoilAttach_ = false;
 };
 

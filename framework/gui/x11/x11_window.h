@@ -27,8 +27,8 @@ class X11Window final : public IPlatformWindow {
   void Resize(int width, int height) override;
   void Present(const IRECT& devicePixels) override;
 
-  void ProcessEvents() override;
-  void ProcessQueuedEvents() override;
+  bool ProcessEvents() override;
+  bool ProcessQueuedEvents() override;
   int EventFd() const override;
 
   ECursor SetCursor(ECursor cursor) override;
