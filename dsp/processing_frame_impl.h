@@ -28,24 +28,31 @@ void processBlock(FrameState& frame, const BlockContext& ctx, Capture& capture) 
 
   const bool captured = capture.blockStart(frame, ctx, channelCount);
 
+  // Chunks of frames, so that the engine can work on several at once.
+  constexpr int kChunk = SaturatorEngine::kFrameChunk;
   double blockPeak = 0.0;
-  for (int i = 0; i < nFrames; ++i) {
-    double in[2] = {0.0, 0.0};
-    double out[2] = {0.0, 0.0};
-    for (int c = 0; c < channelCount; ++c) {
-      in[c] = ctx.inputs[c][i];
-      const double magnitude = std::fabs(in[c]);
-      if (magnitude > blockPeak) blockPeak = magnitude;  // NaN never enters
+  for (int start = 0; start < nFrames; start += kChunk) {
+    const int n = std::min(kChunk, nFrames - start);
+    double in[2 * kChunk] = {};
+    double out[2 * kChunk] = {};
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < channelCount; ++c) {
+        in[2 * i + c] = ctx.inputs[c][start + i];
+        const double magnitude = std::fabs(in[2 * i + c]);
+        if (magnitude > blockPeak) blockPeak = magnitude;  // NaN never enters
+      }
     }
     if (captured) {
-      double dry[2] = {0.0, 0.0};
-      double processed[2] = {0.0, 0.0};
-      engine.processSampleFast(in, out, channelCount, dry, processed);
-      capture.captureFrame(dry, processed, channelCount);
+      double dry[2 * kChunk] = {};
+      double processed[2 * kChunk] = {};
+      engine.processFramesFast(in, out, n, channelCount, dry, processed);
+      for (int i = 0; i < n; ++i) capture.captureFrame(dry + 2 * i, processed + 2 * i, channelCount);
     } else {
-      engine.processSampleFast(in, out, channelCount, nullptr, nullptr);
+      engine.processFramesFast(in, out, n, channelCount, nullptr, nullptr);
     }
-    for (int c = 0; c < channelCount; ++c) ctx.outputs[c][i] = out[c];
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < channelCount; ++c) ctx.outputs[c][start + i] = out[2 * i + c];
+    }
   }
   // A channel that a NaN or an infinity reached starts the next block from silence.
   healChannels(engine, channelCount);

@@ -169,17 +169,39 @@ void SaturatorEngine::processSample(const double* input, double* output, int cou
   for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 
-void SaturatorEngine::processSampleFast(const double* input, double* output, int count,
-                                        double* alignedDry, double* processed) {
+FrameGains SaturatorEngine::advanceControlsFast() {
   FrameGains g = advanceControls();
   g.driveGain = driveCache_.get(g.driveExponent);
   g.outputGain = outputCache_.get(g.outputExponent);
   g.autoGain = autoCache_.get(g.autoExponent);
+  return g;
+}
+
+void SaturatorEngine::processSampleFast(const double* input, double* output, int count,
+                                        double* alignedDry, double* processed) {
   if (count == 2 && channelsInStep()) {
-    stereoFrame(input, output, alignedDry, processed, g);
+    stereoFrames(input, output, 1, alignedDry, processed);
     return;
   }
+  const FrameGains g = advanceControlsFast();
   for (int c = 0; c < count; ++c) channelStep<true>(c, input[c], g, output[c], alignedDry, processed);
+}
+
+void SaturatorEngine::processFramesFast(const double* input, double* output, int frames, int count,
+                                        double* alignedDry, double* processed) {
+  int i = 0;
+  if (count == 2 && channelsInStep()) {
+    for (; i < frames; i += kFrameChunk) {
+      const int n = frames - i < kFrameChunk ? frames - i : kFrameChunk;
+      stereoFrames(input + 2 * i, output + 2 * i, n, alignedDry ? alignedDry + 2 * i : nullptr,
+                   processed ? processed + 2 * i : nullptr);
+    }
+    return;
+  }
+  for (; i < frames; ++i) {
+    processSampleFast(input + 2 * i, output + 2 * i, count, alignedDry ? alignedDry + 2 * i : nullptr,
+                      processed ? processed + 2 * i : nullptr);
+  }
 }
 
 void SaturatorEngine::catchUpHighPaths() {

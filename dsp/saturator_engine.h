@@ -74,6 +74,14 @@ class SaturatorEngine {
   void processSampleFast(const double* input, double* output, int count, double* alignedDry,
                          double* processed);
 
+  // processSampleFast over `frames` frames, with the same bits: frame i's samples at
+  // [2 * i + c] of every array (c < count; the stride is 2 whatever the count). Stereo
+  // frames run up to kFrameChunk at a time, so that the curve has several frames' values
+  // to work on at once. The input is read before the output is written.
+  static constexpr int kFrameChunk = 8;
+  void processFramesFast(const double* input, double* output, int frames, int count, double* alignedDry,
+                         double* processed);
+
   // Brings High paths that stood still up to date (the audio path does this by itself
   // when it needs them; this is for inspecting the state).
   void catchUpHighPaths();
@@ -110,13 +118,15 @@ class SaturatorEngine {
 
   // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
   FrameGains advanceControls();
+  // advanceControls() and the gains from the power caches.
+  FrameGains advanceControlsFast();
   // One channel of one frame, in the defining order. Lazy lets the High path stand still.
   template <bool Lazy>
   void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,
                    double* processed);
-  // Both channels in the two lanes of one vector; requires channelsInStep().
-  void stereoFrame(const double* input, double* output, double* alignedDry, double* processed,
-                   const FrameGains& g);
+  // n <= kFrameChunk frames of both channels, the channels in the two lanes of one vector
+  // (arrays as processFramesFast's); requires channelsInStep().
+  void stereoFrames(const double* input, double* output, int n, double* alignedDry, double* processed);
 };
 
 // Smoothed-value slots, in EngineParams order.

@@ -2,7 +2,7 @@
 // The parts of the stereo frame that run several values per instruction, in one version per
 // instruction set: the High path's interpolator sums (its eight phases side by side, each
 // still in ascending tap order in its own accumulator) and the curve (dsp/math's tanh and
-// bite, lane by lane). Every version computes the same operations on each value in the same
+// bite, lane by lane, for one frame's values or several frames' at once). Every version computes the same operations on each value in the same
 // order, so all of them give the same bits; which one runs is chosen once when an engine is
 // built, never per sample.
 #include <cstdint>
@@ -24,6 +24,9 @@ struct ShaperKernels {
   // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
   // rounded up to a multiple of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
+  // The same with Warmth and Bite per value (w[i], b[i]: several frames in one call); w and
+  // b are as long as u.
+  void (*curveEach)(const double* u, int count, const double* w, const double* b, double t0, double* r);
   // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's last `taps`
   // residuals (lineA, lineB: oldest first, so line[taps - 1 - k] is the residual k samples
   // back) with a kernel of `taps` taps, given as decimatorTaps() lays it out.

@@ -47,16 +47,22 @@ void interpolateHigh(const double* gain, const double* historyA, const double* h
 }
 
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u; s2 = bite(s1) * b + s1 * (1 - b);
-// residual s2 - u, lane by lane.
+// residual s2 - u, lane by lane. W and B are a double or a vector like x.
+template <class V, class W, class B>
+[[gnu::always_inline]] inline V curveResidualLanes(V x, W w, B b, double t0) {
+  const V s1 = (math::tanh(x + 0.18) - t0) * w + (1.0 - w) * x;
+  return (math::bite(s1) * b + s1 * (1.0 - b)) - x;
+}
+
 template <class V>
 void curve(const double* u, int count, double w, double b, double t0, double* r) {
-  constexpr int W = kLanes<V>;
-  const double oneMinusW = 1.0 - w;
-  const double oneMinusB = 1.0 - b;
-  for (int i = 0; i < count; i += W) {
-    const V x = load<V>(u + i);
-    const V s1 = (math::tanh(x + 0.18) - t0) * w + oneMinusW * x;
-    store(r + i, (math::bite(s1) * b + s1 * oneMinusB) - x);
+  for (int i = 0; i < count; i += kLanes<V>) store(r + i, curveResidualLanes(load<V>(u + i), w, b, t0));
+}
+
+template <class V>
+void curveEach(const double* u, int count, const double* w, const double* b, double t0, double* r) {
+  for (int i = 0; i < count; i += kLanes<V>) {
+    store(r + i, curveResidualLanes(load<V>(u + i), load<V>(w + i), load<V>(b + i), t0));
   }
 }
 
@@ -88,7 +94,8 @@ void decimate(const double* lineA, const double* lineB, int taps, const double* 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>, &decimate<V>, &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>, &curveEach<V>, &decimate<V>,
+                                      &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

@@ -5,11 +5,14 @@
 //  - all phases of a path read the same real input samples (upHistory at pos - m*F), so
 //    they are gathered once and the F interpolator sums run side by side, each in
 //    ascending k in its own accumulator (High's in the widest vectors the CPU has);
-//  - the curve of all phases and both channels: the math library's tanh and hypot back to
-//    back, the arithmetic around them in the widest vectors the CPU has;
+//  - several frames at a time: their controls, feeds and Standard interpolator sums first,
+//    then the Standard curve of all of them in one call (a single frame's four values
+//    would leave the curve waiting on one vector's long chain of operations), then frame
+//    by frame the decimators, the High path and the rest, in the defining order of state
+//    updates;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
-//    after it has read the slots they overwrite; its eight partial sums per channel run
-//    in the widest vectors the CPU has;
+//    after it has read the slots they overwrite; its partial sums per channel run in the
+//    widest vectors the CPU has;
 //  - the High path stands still while neither lane's crossfade can let it change a bit.
 #include "dsp/saturator_engine.h"
 
@@ -46,30 +49,49 @@ struct InterpolatorSums {
   }
 };
 
-// One call of both channels' shapers of one path, given the curve's residuals of every
-// phase (residuals[c * F + p]): stores them, decimates, advances the position.
+// The input side of one frame of both channels' shapers of one path, once its phase-0
+// slot holds the feed: the zero-stuffed slots, then the position moves on. Returns the
+// frame's position.
 template <int F>
-v2d finishPath(OversampledShaper<F>& a, OversampledShaper<F>& b, const ShaperKernels& kernels,
-               const double* taps, const double* residuals) {
+int advancePath(OversampledShaper<F>& a, OversampledShaper<F>& b) {
   constexpr int L = OversampledShaper<F>::kLength;
   const int pos = a.position;
-  a.setResidual(pos, residuals[0]);
-  b.setResidual(pos, residuals[F]);
-  double sums[2];
-  kernels.decimate(a.residualHistory + pos + 1, b.residualHistory + pos + 1, L, taps, sums);
-  const v2d out = {sums[0], sums[1]};
   for (int p = 1; p < F; ++p) {
     const int j = pos + p < L ? pos + p : pos + p - L;
-    a.upHistory[j] = 0.0;  // the zero-stuffed slots
+    a.upHistory[j] = 0.0;
     b.upHistory[j] = 0.0;
-    a.setResidual(j, residuals[p]);
-    b.setResidual(j, residuals[F + p]);
   }
   const int next = pos + F < L ? pos + F : pos + F - L;
   a.position = next;
   b.position = next;
-  return out;
+  return pos;
 }
+
+// The output side of the frame at position pos, given the curve's residuals of every phase
+// (residuals[c * F + p]): stores them and decimates.
+template <int F>
+v2d settlePath(OversampledShaper<F>& a, OversampledShaper<F>& b, int pos, const ShaperKernels& kernels,
+               const double* taps, const double* residuals) {
+  constexpr int L = OversampledShaper<F>::kLength;
+  a.setResidual(pos, residuals[0]);
+  b.setResidual(pos, residuals[F]);
+  double sums[2];
+  kernels.decimate(a.residualHistory + pos + 1, b.residualHistory + pos + 1, L, taps, sums);
+  for (int p = 1; p < F; ++p) {
+    const int j = pos + p < L ? pos + p : pos + p - L;
+    a.setResidual(j, residuals[p]);
+    b.setResidual(j, residuals[F + p]);
+  }
+  return v2d{sums[0], sums[1]};
+}
+
+// What the second half of a frame needs of its first half.
+struct PendingFrame {
+  v2d x, feed, bass;
+  double autoGain, outputGain;
+  double warmth, bite, quality, mix, active, deltaMix;
+  int standardPos;
+};
 
 }  // namespace
 
@@ -82,117 +104,121 @@ void KernelPairs::build(const ChannelState& ch) {
   decimatorTaps(ch.high.kernel, HighShaper::kLength, highTaps);
 }
 
-void SaturatorEngine::stereoFrame(const double* input, double* output, double* alignedDry,
-                                  double* processed, const FrameGains& g) {
+void SaturatorEngine::stereoFrames(const double* input, double* output, int n, double* alignedDry,
+                                   double* processed) {
   ChannelState& a = channelStates[0];
   ChannelState& b = channelStates[1];
-
-  const v2d x = {input[0], input[1]};
-  const v2d low = splat(1.0 - lowCoef) * x + splat(lowCoef) * v2d{a.lowState, b.lowState};
-  a.lowState = low[0];
-  b.lowState = low[1];
-  const v2d bass = low * splat(smoothed[kSmBassProtect]);
-  const v2d feed =
-      ((((x - (low + low)) * splat(smoothed[kSmColor])) * splat(0.5) + x) - bass) * splat(g.driveGain);
-
-  const double sWarmth = smoothed[kSmWarmth];
-  const double sBite = smoothed[kSmBite];
-  const double sQuality = smoothed[kSmQuality];
-  // Write the feed and interpolate every phase; for the High path also catch up first.
-  a.standard.upHistory[a.standard.position] = feed[0];
-  b.standard.upHistory[a.standard.position] = feed[1];
-  const InterpolatorSums<2> inStd(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain,
-                                  a.standard.position);
   const ShaperKernels& kernels = *kernels_;
-  const auto interpolateHigh = [&](double* u) {
-    a.highReplay.beforeStep(a.high, feed[0], sWarmth, sBite);
-    b.highReplay.beforeStep(b.high, feed[1], sWarmth, sBite);
-    constexpr int L = HighShaper::kLength;
-    const int pos = a.high.position;
-    a.high.upHistory[pos] = feed[0];
-    b.high.upHistory[pos] = feed[1];
-    // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
-    double historyA[25], historyB[25];
-    for (int m = 0; m < 25; ++m) {
-      const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
-      historyA[m] = a.high.upHistory[j];
-      historyB[m] = b.high.upHistory[j];
-    }
-    kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, u);
-  };
-  // u[c * 2 + p] of the Standard path's phases p of channel c.
-  const auto standardSums = [&](double* u) {
-    u[0] = inStd.u[0][0];
-    u[1] = inStd.u[1][0];
-    u[2] = inStd.u[0][1];
-    u[3] = inStd.u[1][1];
-  };
+  constexpr int kValues = 4 * kFrameChunk;  // Standard's 2 phases of both channels per frame
+  PendingFrame frames[kFrameChunk];
+  alignas(64) double u[kValues], w[kValues], bt[kValues], r[kValues];
 
-  v2d residual;
-  if (a.highReplay.mustRun(sQuality) || b.highReplay.mustRun(sQuality)) {
-    // Quality well away from Standard: run the curve on all 20 values in one batch
-    // (Standard's 2 phases of both channels, then High's 8), then decimate.
-    alignas(64) double u[24] = {};
-    standardSums(u);
-    interpolateHigh(u + 4);
-    alignas(64) double r[24];
-    kernels.curve(u, 20, sWarmth, sBite, kTanhOffset, r);
-    const v2d rStd = finishPath(a.standard, b.standard, kernels, pairs_.standardTaps, r);
-    const v2d rHigh = finishPath(a.high, b.high, kernels, pairs_.highTaps, r + 4);
-    residual = (rHigh - rStd) * splat(sQuality) + rStd;
-  } else {
-    // The Standard path first; the High path only if a lane's crossfade needs it.
-    alignas(64) double uStd[8] = {};
-    standardSums(uStd);
-    alignas(64) double rs[8];
-    kernels.curve(uStd, 4, sWarmth, sBite, kTanhOffset, rs);
-    const v2d rStd = finishPath(a.standard, b.standard, kernels, pairs_.standardTaps, rs);
-    if (a.highReplay.canSkip(feed[0], sWarmth, sBite, rStd[0], sQuality) &&
-        b.highReplay.canSkip(feed[1], sWarmth, sBite, rStd[1], sQuality)) {
-      a.highReplay.skip(a.high, feed[0], sWarmth, sBite);
-      b.highReplay.skip(b.high, feed[1], sWarmth, sBite);
-      residual = rStd;  // what the crossfade gives here, bit for bit
+  // Controls, feeds and Standard interpolator sums of every frame.
+  for (int i = 0; i < n; ++i) {
+    PendingFrame& f = frames[i];
+    const FrameGains g = advanceControlsFast();
+    f.x = v2d{input[2 * i], input[2 * i + 1]};
+    const v2d x = f.x;
+    const v2d low = splat(1.0 - lowCoef) * x + splat(lowCoef) * v2d{a.lowState, b.lowState};
+    a.lowState = low[0];
+    b.lowState = low[1];
+    f.bass = low * splat(smoothed[kSmBassProtect]);
+    f.feed = ((((x - (low + low)) * splat(smoothed[kSmColor])) * splat(0.5) + x) - f.bass) *
+             splat(g.driveGain);
+    f.autoGain = g.autoGain;
+    f.outputGain = g.outputGain;
+    f.warmth = smoothed[kSmWarmth];
+    f.bite = smoothed[kSmBite];
+    f.quality = smoothed[kSmQuality];
+    f.mix = smoothed[kSmMix];
+    f.active = smoothed[kSmActive];
+    f.deltaMix = deltaMix;
+
+    const int pos = a.standard.position;
+    a.standard.upHistory[pos] = f.feed[0];
+    b.standard.upHistory[pos] = f.feed[1];
+    const InterpolatorSums<2> sums(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain, pos);
+    // u[c * 2 + p] of phase p of channel c, as settlePath() takes the residuals.
+    double* ui = u + 4 * i;
+    ui[0] = sums.u[0][0];
+    ui[1] = sums.u[1][0];
+    ui[2] = sums.u[0][1];
+    ui[3] = sums.u[1][1];
+    for (int k = 0; k < 4; ++k) {
+      w[4 * i + k] = f.warmth;
+      bt[4 * i + k] = f.bite;
+    }
+    f.standardPos = advancePath(a.standard, b.standard);
+  }
+  // The lanes past the last frame are scratch: give them harmless values.
+  for (int k = 4 * n; k < kValues; ++k) u[k] = w[k] = bt[k] = 0.0;
+  kernels.curveEach(u, 4 * n, w, bt, kTanhOffset, r);
+
+  for (int i = 0; i < n; ++i) {
+    const PendingFrame& f = frames[i];
+    const v2d rStd = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, r + 4 * i);
+
+    // The High path, unless neither lane's crossfade can let it change a bit.
+    v2d residual = rStd;
+    const bool mustRun = a.highReplay.mustRun(f.quality) || b.highReplay.mustRun(f.quality);
+    if (!mustRun && a.highReplay.canSkip(f.feed[0], f.warmth, f.bite, rStd[0], f.quality) &&
+        b.highReplay.canSkip(f.feed[1], f.warmth, f.bite, rStd[1], f.quality)) {
+      a.highReplay.skip(a.high, f.feed[0], f.warmth, f.bite);
+      b.highReplay.skip(b.high, f.feed[1], f.warmth, f.bite);  // rStd is what the crossfade gives
     } else {
-      alignas(64) double uHigh[16];
-      interpolateHigh(uHigh);
-      alignas(64) double rh[16];
-      kernels.curve(uHigh, 16, sWarmth, sBite, kTanhOffset, rh);
-      const v2d rHigh = finishPath(a.high, b.high, kernels, pairs_.highTaps, rh);
-      residual = (rHigh - rStd) * splat(sQuality) + rStd;
+      a.highReplay.beforeStep(a.high, f.feed[0], f.warmth, f.bite);
+      b.highReplay.beforeStep(b.high, f.feed[1], f.warmth, f.bite);
+      constexpr int L = HighShaper::kLength;
+      const int pos = a.high.position;
+      a.high.upHistory[pos] = f.feed[0];
+      b.high.upHistory[pos] = f.feed[1];
+      // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
+      double historyA[25], historyB[25];
+      for (int m = 0; m < 25; ++m) {
+        const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
+        historyA[m] = a.high.upHistory[j];
+        historyB[m] = b.high.upHistory[j];
+      }
+      alignas(64) double uHigh[16], rHighAll[16];
+      kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, uHigh);
+      kernels.curve(uHigh, 16, f.warmth, f.bite, kTanhOffset, rHighAll);
+      advancePath(a.high, b.high);
+      const v2d rHigh = settlePath(a.high, b.high, pos, kernels, pairs_.highTaps, rHighAll);
+      residual = (rHigh - rStd) * splat(f.quality) + rStd;
     }
-  }
 
-  const v2d linear = feed + bass;
-  const int d = a.delayPos;
-  const v2d linDelayed = {a.linearDelay[d], b.linearDelay[d]};
-  a.linearDelay[d] = linear[0];
-  b.linearDelay[d] = linear[1];
-  const v2d dryAligned = {a.dryDelay[d], b.dryDelay[d]};
-  a.dryDelay[d] = input[0];
-  b.dryDelay[d] = input[1];
-  a.delayPos = b.delayPos = (d + 1 == kLatencySamples) ? 0 : d + 1;
+    const v2d linear = f.feed + f.bass;
+    const int d = a.delayPos;
+    const v2d linDelayed = {a.linearDelay[d], b.linearDelay[d]};
+    a.linearDelay[d] = linear[0];
+    b.linearDelay[d] = linear[1];
+    const v2d dryAligned = {a.dryDelay[d], b.dryDelay[d]};
+    a.dryDelay[d] = f.x[0];
+    b.dryDelay[d] = f.x[1];
+    a.delayPos = b.delayPos = (d + 1 == kLatencySamples) ? 0 : d + 1;
 
-  const v2d blocked = (residual - v2d{a.dcIn, b.dcIn}) + splat(dcCoef) * v2d{a.dcOut, b.dcOut};
-  a.dcIn = residual[0];
-  b.dcIn = residual[1];
-  a.dcOut = blocked[0];
-  b.dcOut = blocked[1];
+    const v2d blocked = (residual - v2d{a.dcIn, b.dcIn}) + splat(dcCoef) * v2d{a.dcOut, b.dcOut};
+    a.dcIn = residual[0];
+    b.dcIn = residual[1];
+    a.dcOut = blocked[0];
+    b.dcOut = blocked[1];
 
-  const v2d wet = (blocked + linDelayed) * splat(g.autoGain);
-  const v2d mixed = (wet - dryAligned) * splat(smoothed[kSmMix]) + dryAligned;
-  const v2d leveled = mixed * splat(g.outputGain);
-  const v2d proc = (leveled - dryAligned) * splat(smoothed[kSmActive]) + dryAligned;
-  if (alignedDry) {
-    alignedDry[0] = dryAligned[0];
-    alignedDry[1] = dryAligned[1];
+    const v2d wet = (blocked + linDelayed) * splat(f.autoGain);
+    const v2d mixed = (wet - dryAligned) * splat(f.mix) + dryAligned;
+    const v2d leveled = mixed * splat(f.outputGain);
+    const v2d proc = (leveled - dryAligned) * splat(f.active) + dryAligned;
+    if (alignedDry) {
+      alignedDry[2 * i] = dryAligned[0];
+      alignedDry[2 * i + 1] = dryAligned[1];
+    }
+    if (processed) {
+      processed[2 * i] = proc[0];
+      processed[2 * i + 1] = proc[1];
+    }
+    const v2d out = proc - dryAligned * splat(f.deltaMix);
+    output[2 * i] = out[0];
+    output[2 * i + 1] = out[1];
   }
-  if (processed) {
-    processed[0] = proc[0];
-    processed[1] = proc[1];
-  }
-  const v2d out = proc - dryAligned * splat(deltaMix);
-  output[0] = out[0];
-  output[1] = out[1];
 }
 
 }  // namespace tovik
