@@ -21,12 +21,10 @@ struct ShaperKernels {
   // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
   // input sample m base-rate frames back.
   void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
-  // r[i] = the curve's residual of u[i] for i < count <= kMaxCurveValues; u and r hold count
-  // rounded up to a multiple of 8 (the values past count are scratch).
-  void (*curve)(const double* u, int count, double warmth, double bite, double t0, double* r);
-  // The same with Warmth and Bite per value (w[i], b[i]: several frames in one call); w and
-  // b are as long as u.
-  void (*curveEach)(const double* u, int count, const double* w, const double* b, double t0, double* r);
+  // r[i] = the curve's residual of u[i] with Warmth w[i] and Bite b[i] for i < count (the
+  // values of several frames at once); u, w, b and r hold count rounded up to a multiple
+  // of 8 (the values past count are scratch).
+  void (*curve)(const double* u, int count, const double* w, const double* b, double t0, double* r);
   // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's last `taps`
   // residuals (lineA, lineB: oldest first, so line[taps - 1 - k] is the residual k samples
   // back) with a kernel of `taps` taps, given as decimatorTaps() lays it out.
@@ -35,8 +33,6 @@ struct ShaperKernels {
   // the two into one rounding would give other bits than the other paths.
   double (*multiplyAdd)(double a, double b, double c);
 };
-
-inline constexpr int kMaxCurveValues = 24;
 
 // The kernel as the decimate kernels read it: each group of sixteen taps reversed
 // (groups[16g + i] = kernel[16g + 15 - i]), so that sixteen history samples in memory

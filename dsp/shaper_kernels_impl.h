@@ -47,22 +47,20 @@ void interpolateHigh(const double* gain, const double* historyA, const double* h
 }
 
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u; s2 = bite(s1) * b + s1 * (1 - b);
-// residual s2 - u, lane by lane. W and B are a double or a vector like x.
-template <class V, class W, class B>
-[[gnu::always_inline]] inline V curveResidualLanes(V x, W w, B b, double t0) {
-  const V s1 = (math::tanh(x + 0.18) - t0) * w + (1.0 - w) * x;
-  return (math::bite(s1) * b + s1 * (1.0 - b)) - x;
-}
-
+// residual s2 - u, lane by lane. Two passes, all values' s1 first (kept in r), then their
+// residuals: each pass's chain of dependent operations is about half the whole curve's, so
+// the processor overlaps several vectors' chains instead of waiting on one.
 template <class V>
-void curve(const double* u, int count, double w, double b, double t0, double* r) {
-  for (int i = 0; i < count; i += kLanes<V>) store(r + i, curveResidualLanes(load<V>(u + i), w, b, t0));
-}
-
-template <class V>
-void curveEach(const double* u, int count, const double* w, const double* b, double t0, double* r) {
+void curve(const double* u, int count, const double* w, const double* b, double t0, double* r) {
   for (int i = 0; i < count; i += kLanes<V>) {
-    store(r + i, curveResidualLanes(load<V>(u + i), load<V>(w + i), load<V>(b + i), t0));
+    const V x = load<V>(u + i);
+    const V wi = load<V>(w + i);
+    store(r + i, (math::tanh(x + 0.18) - t0) * wi + (1.0 - wi) * x);
+  }
+  for (int i = 0; i < count; i += kLanes<V>) {
+    const V s1 = load<V>(r + i);
+    const V bi = load<V>(b + i);
+    store(r + i, (math::bite(s1) * bi + s1 * (1.0 - bi)) - load<V>(u + i));
   }
 }
 
@@ -94,8 +92,7 @@ void decimate(const double* lineA, const double* lineB, int taps, const double* 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>, &curveEach<V>, &decimate<V>,
-                                      &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>, &decimate<V>, &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

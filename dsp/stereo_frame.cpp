@@ -8,8 +8,9 @@
 //  - several frames at a time: their controls, feeds and Standard interpolator sums first,
 //    then the Standard curve of all of them in one call (a single frame's four values
 //    would leave the curve waiting on one vector's long chain of operations), then frame
-//    by frame the decimators, the High path and the rest, in the defining order of state
-//    updates;
+//    by frame the decimators and the High path's interpolator sums, then the High curve
+//    of the frames that need it in one call, then frame by frame the rest, in the
+//    defining order of state updates;
 //  - the decimator needs only phase 0's residual: the later phases' residuals are stored
 //    after it has read the slots they overwrite; its partial sums per channel run in the
 //    widest vectors the CPU has;
@@ -152,41 +153,11 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   }
   // The lanes past the last frame are scratch: give them harmless values.
   for (int k = 4 * n; k < kValues; ++k) u[k] = w[k] = bt[k] = 0.0;
-  kernels.curveEach(u, 4 * n, w, bt, kTanhOffset, r);
+  kernels.curve(u, 4 * n, w, bt, kTanhOffset, r);
 
-  for (int i = 0; i < n; ++i) {
+  // The rest of a frame once its residual is known: delays, DC blocker, mix, output.
+  const auto finishFrame = [&](int i, v2d residual) {
     const PendingFrame& f = frames[i];
-    const v2d rStd = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, r + 4 * i);
-
-    // The High path, unless neither lane's crossfade can let it change a bit.
-    v2d residual = rStd;
-    const bool mustRun = a.highReplay.mustRun(f.quality) || b.highReplay.mustRun(f.quality);
-    if (!mustRun && a.highReplay.canSkip(f.feed[0], f.warmth, f.bite, rStd[0], f.quality) &&
-        b.highReplay.canSkip(f.feed[1], f.warmth, f.bite, rStd[1], f.quality)) {
-      a.highReplay.skip(a.high, f.feed[0], f.warmth, f.bite);
-      b.highReplay.skip(b.high, f.feed[1], f.warmth, f.bite);  // rStd is what the crossfade gives
-    } else {
-      a.highReplay.beforeStep(a.high, f.feed[0], f.warmth, f.bite);
-      b.highReplay.beforeStep(b.high, f.feed[1], f.warmth, f.bite);
-      constexpr int L = HighShaper::kLength;
-      const int pos = a.high.position;
-      a.high.upHistory[pos] = f.feed[0];
-      b.high.upHistory[pos] = f.feed[1];
-      // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
-      double historyA[25], historyB[25];
-      for (int m = 0; m < 25; ++m) {
-        const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
-        historyA[m] = a.high.upHistory[j];
-        historyB[m] = b.high.upHistory[j];
-      }
-      alignas(64) double uHigh[16], rHighAll[16];
-      kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, uHigh);
-      kernels.curve(uHigh, 16, f.warmth, f.bite, kTanhOffset, rHighAll);
-      advancePath(a.high, b.high);
-      const v2d rHigh = settlePath(a.high, b.high, pos, kernels, pairs_.highTaps, rHighAll);
-      residual = (rHigh - rStd) * splat(f.quality) + rStd;
-    }
-
     const v2d linear = f.feed + f.bass;
     const int d = a.delayPos;
     const v2d linDelayed = {a.linearDelay[d], b.linearDelay[d]};
@@ -218,7 +189,66 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
     const v2d out = proc - dryAligned * splat(f.deltaMix);
     output[2 * i] = out[0];
     output[2 * i + 1] = out[1];
+  };
+
+  // Frames whose High path runs wait here for one curve call over all of them. A frame's
+  // decimator reads residual slots that the next frames' residuals overwrite, so they are
+  // stored and decimated frame by frame, and before anything else writes residuals (a
+  // catch-up follows only a frame that stood still, and that one flushes the waiting ones).
+  constexpr int kHighValues = 16 * kFrameChunk;
+  alignas(64) double uHigh[kHighValues], wHigh[kHighValues], bHigh[kHighValues], rHigh[kHighValues];
+  int waiting[kFrameChunk];
+  int highPos[kFrameChunk];
+  v2d rStd[kFrameChunk];
+  int waitingCount = 0;
+  const auto flushHigh = [&] {
+    if (waitingCount == 0) return;
+    kernels.curve(uHigh, 16 * waitingCount, wHigh, bHigh, kTanhOffset, rHigh);
+    for (int q = 0; q < waitingCount; ++q) {
+      const int i = waiting[q];
+      const v2d high = settlePath(a.high, b.high, highPos[i], kernels, pairs_.highTaps, rHigh + 16 * q);
+      finishFrame(i, (high - rStd[i]) * splat(frames[i].quality) + rStd[i]);
+    }
+    waitingCount = 0;
+  };
+
+  for (int i = 0; i < n; ++i) {
+    const PendingFrame& f = frames[i];
+    rStd[i] = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, r + 4 * i);
+
+    // The High path, unless neither lane's crossfade can let it change a bit.
+    const bool mustRun = a.highReplay.mustRun(f.quality) || b.highReplay.mustRun(f.quality);
+    if (!mustRun && a.highReplay.canSkip(f.feed[0], f.warmth, f.bite, rStd[i][0], f.quality) &&
+        b.highReplay.canSkip(f.feed[1], f.warmth, f.bite, rStd[i][1], f.quality)) {
+      flushHigh();
+      a.highReplay.skip(a.high, f.feed[0], f.warmth, f.bite);
+      b.highReplay.skip(b.high, f.feed[1], f.warmth, f.bite);
+      finishFrame(i, rStd[i]);  // what the crossfade gives here, bit for bit
+      continue;
+    }
+    a.highReplay.beforeStep(a.high, f.feed[0], f.warmth, f.bite);
+    b.highReplay.beforeStep(b.high, f.feed[1], f.warmth, f.bite);
+    constexpr int L = HighShaper::kLength;
+    const int pos = a.high.position;
+    a.high.upHistory[pos] = f.feed[0];
+    b.high.upHistory[pos] = f.feed[1];
+    // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
+    double historyA[25], historyB[25];
+    for (int m = 0; m < 25; ++m) {
+      const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
+      historyA[m] = a.high.upHistory[j];
+      historyB[m] = b.high.upHistory[j];
+    }
+    const int slot = 16 * waitingCount;
+    kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, uHigh + slot);
+    for (int k = 0; k < 16; ++k) {
+      wHigh[slot + k] = f.warmth;
+      bHigh[slot + k] = f.bite;
+    }
+    highPos[i] = advancePath(a.high, b.high);
+    waiting[waitingCount++] = i;
   }
+  flushHigh();
 }
 
 }  // namespace tovik

@@ -74,7 +74,7 @@ FUNCTION_BENCHMARK(LibmSin, libmSin, -38.0, 38.0)
 FUNCTION_BENCHMARK(OursCos, oursCos, 0.0, 12.6)
 FUNCTION_BENCHMARK(LibmCos, libmCos, 0.0, 12.6)
 
-// The curve's residual of 24 values per call (as the High and Standard paths batch them).
+// The curve's residual of 160 values per call: a chunk of eight stereo frames at High.
 void BM_CurveOnPath(benchmark::State& state) {
   const auto path = static_cast<tovik::VectorPath>(state.range(0));
   if (static_cast<int>(path) > static_cast<int>(tovik::supportedVectorPath())) {
@@ -83,13 +83,18 @@ void BM_CurveOnPath(benchmark::State& state) {
   }
   const tovik::ShaperKernels& k = tovik::shaperKernels(path);
   const auto u = uniform(8, -2.0, 2.0);
-  alignas(64) double in[24], out[24];
+  constexpr int kBatch = 160;
+  alignas(64) double in[kBatch], out[kBatch], w[kBatch], b[kBatch];
+  for (int j = 0; j < kBatch; ++j) {
+    w[j] = 0.6;
+    b[j] = 0.4;
+  }
   double sink = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kValues; i += 24) {
-      for (int j = 0; j < 24; ++j) in[j] = u[static_cast<std::size_t>((i + j) % kValues)];
-      k.curve(in, 24, 0.6, 0.4, tovik::kTanhOffset, out);
-      sink += out[0] + out[23];
+    for (int i = 0; i < kValues; i += kBatch) {
+      for (int j = 0; j < kBatch; ++j) in[j] = u[static_cast<std::size_t>((i + j) % kValues)];
+      k.curve(in, kBatch, w, b, tovik::kTanhOffset, out);
+      sink += out[0] + out[kBatch - 1];
     }
     benchmark::DoNotOptimize(sink);
   }

@@ -122,12 +122,16 @@ TEST_P(FastPath, KernelsGiveTheScalarBits) {
       u[i] = (round % 4 == 0 && i % 5 == 0) ? specials[(round / 4 + i) % 8]
                                             : std::ldexp(mantissa(rng), exponent(rng));
     }
-    const double w = round % 7 == 0 ? 0.0 : std::fabs(mantissa(rng));
-    const double b = round % 5 == 0 ? 1.0 : std::fabs(mantissa(rng));
+    // Warmth and Bite per value, now and then at their ends.
+    alignas(64) double w[24], b[24];
+    for (int i = 0; i < 24; ++i) {
+      w[i] = (round + i) % 7 == 0 ? 0.0 : std::fabs(mantissa(rng));
+      b[i] = (round + i) % 5 == 0 ? 1.0 : std::fabs(mantissa(rng));
+    }
     const int count = 20 + round % 5;  // 20..24 values, in arrays of 24
     k.curve(u, count, w, b, kTanhOffset, r);
     for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(sameOrBothNan(r[i], curveResidual(u[i], w, b, kTanhOffset))) << "u " << u[i];
+      ASSERT_TRUE(sameOrBothNan(r[i], curveResidual(u[i], w[i], b[i], kTanhOffset))) << "u " << u[i];
     }
 
     alignas(64) double gain[HighShaper::kLength];
