@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/math/coefficient_functions.h"
+
 namespace tovik::cli {
 namespace {
 
@@ -14,7 +16,11 @@ constexpr int kBars = 4;
 // A moment of silence before the first beat, as a song starts.
 constexpr double kLeadIn = 0.1;
 
-double midiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+// The engine's own exp and sin throughout, not the C library's: the demo signal is then the
+// same bits on every system, and so is every render of it.
+constexpr double kLn2 = 0.6931471805599453;
+
+double midiToHz(int note) { return 440.0 * math::exp(((note - 69) / 12.0) * kLn2); }
 
 // Fixed-seed noise so the signal never changes between runs.
 class Noise {
@@ -50,9 +56,9 @@ std::vector<double> kick(int sr) {
     double phase = 0.0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / sr;
-        const double f = 45.0 + 105.0 * std::exp(-t / 0.03);
+        const double f = 45.0 + 105.0 * math::exp(-t / 0.03);
         phase += 2.0 * kPi * f / sr;
-        s[i] = std::sin(phase) * std::exp(-t / 0.12);
+        s[i] = math::sin(phase) * math::exp(-t / 0.12);
     }
     return s;
 }
@@ -61,7 +67,7 @@ std::vector<double> snare(int sr, Noise& noise) {
     std::vector<double> s(static_cast<std::size_t>(0.25 * sr));
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / sr;
-        s[i] = 0.6 * noise.next() * std::exp(-t / 0.06) + 0.5 * std::sin(2.0 * kPi * 185.0 * t) * std::exp(-t / 0.04);
+        s[i] = 0.6 * noise.next() * math::exp(-t / 0.06) + 0.5 * math::sin(2.0 * kPi * 185.0 * t) * math::exp(-t / 0.04);
     }
     return s;
 }
@@ -72,7 +78,7 @@ std::vector<double> hat(int sr, Noise& noise) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / sr;
         const double n = noise.next();
-        s[i] = (n - previous) * 0.5 * std::exp(-t / 0.015);  // first difference: keeps the highs
+        s[i] = (n - previous) * 0.5 * math::exp(-t / 0.015);  // first difference: keeps the highs
         previous = n;
     }
     return s;
@@ -83,9 +89,9 @@ std::vector<double> bassNote(int sr, double hz, double seconds) {
     std::vector<double> s(static_cast<std::size_t>(seconds * sr));
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / sr;
-        const double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.25);
+        const double env = std::min(1.0, t / 0.004) * math::exp(-t / 0.25);
         const double w = 2.0 * kPi * hz * t;
-        s[i] = env * (std::sin(w) + 0.35 * std::sin(2.0 * w) + 0.15 * std::sin(3.0 * w));
+        s[i] = env * (math::sin(w) + 0.35 * math::sin(2.0 * w) + 0.15 * math::sin(3.0 * w));
     }
     return s;
 }
@@ -98,7 +104,7 @@ std::vector<double> padNote(int sr, double hz, double seconds) {
         const double t = static_cast<double>(i) / sr;
         const double env = std::min({1.0, t / 0.08, (seconds - t) / release});
         double v = 0.0;
-        for (int k = 1; k <= 5; ++k) v += std::sin(2.0 * kPi * hz * k * t) / (k * k);
+        for (int k = 1; k <= 5; ++k) v += math::sin(2.0 * kPi * hz * k * t) / (k * k);
         s[i] = env * v;
     }
     return s;

@@ -47,6 +47,9 @@ case $mode in
     ;;
   render)
     lin demo demo >/dev/null  # the demo signal as input: stereo 48 kHz float
+    # Both builds synthesise the same demo signal, bit for bit.
+    win demo win-demo >/dev/null
+    cmp demo/input.wav win-demo/input.wav
     i=0
     for s in "${settings[@]}"; do
       # shellcheck disable=SC2086 # the settings are words
