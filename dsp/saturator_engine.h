@@ -36,12 +36,10 @@ struct FrameGains {
   double autoGain = 1.0;
 };
 
-// The kernels as the stereo fast path reads them: the Standard interpolator's gains
-// (F * kernel[k]) in both lanes of a vector, High's in a row, and both decimators' taps as
-// decimatorTaps() lays them out.
+// The kernels as the stereo fast path reads them: the interpolators' gains (F * kernel[k])
+// in a row, and both decimators' taps as decimatorTaps() lays them out.
 struct KernelPairs {
-  typedef double v2d __attribute__((vector_size(16)));
-  v2d standardGain[StandardShaper::kLength];
+  alignas(64) double standardGainRow[StandardShaper::kLength];
   alignas(64) double standardTaps[StandardShaper::kLength];
   alignas(64) double highTaps[HighShaper::kLength];
   alignas(64) double highGainRow[HighShaper::kLength];  // High's interpolator gains, one per tap
@@ -78,7 +76,7 @@ class SaturatorEngine {
   // [2 * i + c] of every array (c < count; the stride is 2 whatever the count). Stereo
   // frames run up to kFrameChunk at a time, so that the curve has several frames' values
   // to work on at once. The input is read before the output is written.
-  static constexpr int kFrameChunk = 8;
+  static constexpr int kFrameChunk = kFrameLanes;
   void processFramesFast(const double* input, double* output, int frames, int count, double* alignedDry,
                          double* processed);
 

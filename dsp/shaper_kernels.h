@@ -21,6 +21,12 @@ struct ShaperKernels {
   // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
   // input sample m base-rate frames back.
   void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
+  // The Standard path's interpolator for up to kFrameLanes frames of one channel, the
+  // frames in the lanes: u[p * kFrameLanes + i] = sum over m of gain[2m + p] * line[24 + i - m]
+  // for phases p = 0, 1, ascending m, phase 0 with 25 taps, phase 1 with 24. line holds the
+  // channel's feeds oldest first: 24 before the first frame, then one per frame (all
+  // kFrameLanes of them, those past the last frame scratch).
+  void (*interpolateStandard)(const double* gain, const double* line, double* u);
   // r[i] = the curve's residual of u[i] with Warmth w[i] and Bite b[i] for i < count (the
   // values of several frames at once); u, w, b and r hold count rounded up to a multiple
   // of 8 (the values past count are scratch).
@@ -33,6 +39,8 @@ struct ShaperKernels {
   // the two into one rounding would give other bits than the other paths.
   double (*multiplyAdd)(double a, double b, double c);
 };
+
+inline constexpr int kFrameLanes = 8;
 
 // The kernel as the decimate kernels read it: each group of sixteen taps reversed
 // (groups[16g + i] = kernel[16g + 15 - i]), so that sixteen history samples in memory

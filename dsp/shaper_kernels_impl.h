@@ -46,6 +46,19 @@ void interpolateHigh(const double* gain, const double* historyA, const double* h
   }
 }
 
+template <class V>
+void interpolateStandard(const double* gain, const double* line, double* u) {
+  constexpr int W = kLanes<V>;
+  for (int i = 0; i < kFrameLanes; i += W) {
+    for (int p = 0; p < 2; ++p) {
+      V acc = math::splat<V>(0.0);
+      for (int m = 0; m < 24; ++m) acc = acc + math::splat<V>(gain[2 * m + p]) * load<V>(line + 24 + i - m);
+      if (p == 0) acc = acc + math::splat<V>(gain[48]) * load<V>(line + i);  // phase 0's 25th tap
+      store(u + p * kFrameLanes + i, acc);
+    }
+  }
+}
+
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u; s2 = bite(s1) * b + s1 * (1 - b);
 // residual s2 - u, lane by lane. Two passes, all values' s1 first (kept in r), then their
 // residuals: each pass's chain of dependent operations is about half the whole curve's, so
@@ -92,7 +105,8 @@ void decimate(const double* lineA, const double* lineB, int taps, const double* 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &curve<V>, &decimate<V>, &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &curve<V>, &decimate<V>,
+                                      &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

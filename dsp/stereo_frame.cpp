@@ -21,35 +21,9 @@ namespace tovik {
 
 namespace {
 
-using v2d = KernelPairs::v2d;
+using math::v2d;
 
 inline v2d splat(double x) { return v2d{x, x}; }
-inline v2d pairAt(const double* left, const double* right, int j) { return v2d{left[j], right[j]}; }
-
-// Interpolator sums of every phase of one path, for both channels. Phase p's sum runs
-// over k = p + m*F in ascending m.
-template <int F>
-struct InterpolatorSums {
-  static constexpr int L = OversampledShaper<F>::kLength;
-  static constexpr int kTaps = (L - 1) / F + 1;  // phase 0 has one tap more than the others
-  v2d u[F];
-
-  InterpolatorSums(const double* left, const double* right, const v2d* gain, int pos) {
-    // The real input samples, newest first: slots pos, pos - F, ... down to 0, then on
-    // from the top after the wrap.
-    v2d h[kTaps];
-    const int direct = pos / F + 1;
-    for (int m = 0; m < direct; ++m) h[m] = pairAt(left, right, pos - m * F);
-    for (int m = direct; m < kTaps; ++m) h[m] = pairAt(left, right, pos - m * F + L);
-
-    for (int p = 0; p < F; ++p) u[p] = splat(0.0);
-    for (int m = 0; m < kTaps - 1; ++m) {
-      for (int p = 0; p < F; ++p) u[p] = u[p] + gain[m * F + p] * h[m];
-    }
-    u[0] = u[0] + gain[(kTaps - 1) * F] * h[kTaps - 1];
-  }
-};
-
 // The input side of one frame of both channels' shapers of one path, once its phase-0
 // slot holds the feed: the zero-stuffed slots, then the position moves on. Returns the
 // frame's position.
@@ -97,9 +71,7 @@ struct PendingFrame {
 }  // namespace
 
 void KernelPairs::build(const ChannelState& ch) {
-  for (int k = 0; k < StandardShaper::kLength; ++k) {
-    standardGain[k] = splat(interpolatorGain<2>(ch.standard.kernel, k));
-  }
+  for (int k = 0; k < StandardShaper::kLength; ++k) standardGainRow[k] = interpolatorGain<2>(ch.standard.kernel, k);
   for (int k = 0; k < HighShaper::kLength; ++k) highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
   decimatorTaps(ch.standard.kernel, StandardShaper::kLength, standardTaps);
   decimatorTaps(ch.high.kernel, HighShaper::kLength, highTaps);
@@ -112,9 +84,18 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   const ShaperKernels& kernels = *kernels_;
   constexpr int kValues = 4 * kFrameChunk;  // Standard's 2 phases of both channels per frame
   PendingFrame frames[kFrameChunk];
-  alignas(64) double u[kValues], w[kValues], bt[kValues], r[kValues];
+  // Each channel's feeds, oldest first: the 24 before this chunk (from the Standard path's
+  // input history, which is always current), then this chunk's.
+  constexpr int SL = StandardShaper::kLength;
+  alignas(64) double lineA[24 + kFrameChunk] = {}, lineB[24 + kFrameChunk] = {};
+  for (int m = 1; m <= 24; ++m) {
+    const int j = a.standard.position - 2 * m < 0 ? a.standard.position - 2 * m + SL : a.standard.position - 2 * m;
+    lineA[24 - m] = a.standard.upHistory[j];
+    lineB[24 - m] = b.standard.upHistory[j];
+  }
 
-  // Controls, feeds and Standard interpolator sums of every frame.
+  // Controls and feeds of every frame.
+  alignas(64) double w[kValues], bt[kValues];
   for (int i = 0; i < n; ++i) {
     PendingFrame& f = frames[i];
     const FrameGains g = advanceControlsFast();
@@ -135,25 +116,26 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
     f.active = smoothed[kSmActive];
     f.deltaMix = deltaMix;
 
-    const int pos = a.standard.position;
-    a.standard.upHistory[pos] = f.feed[0];
-    b.standard.upHistory[pos] = f.feed[1];
-    const InterpolatorSums<2> sums(a.standard.upHistory, b.standard.upHistory, pairs_.standardGain, pos);
-    // u[c * 2 + p] of phase p of channel c, as settlePath() takes the residuals.
-    double* ui = u + 4 * i;
-    ui[0] = sums.u[0][0];
-    ui[1] = sums.u[1][0];
-    ui[2] = sums.u[0][1];
-    ui[3] = sums.u[1][1];
-    for (int k = 0; k < 4; ++k) {
-      w[4 * i + k] = f.warmth;
-      bt[4 * i + k] = f.bite;
-    }
+    a.standard.upHistory[a.standard.position] = f.feed[0];
+    b.standard.upHistory[a.standard.position] = f.feed[1];
+    lineA[24 + i] = f.feed[0];
+    lineB[24 + i] = f.feed[1];
     f.standardPos = advancePath(a.standard, b.standard);
   }
-  // The lanes past the last frame are scratch: give them harmless values.
-  for (int k = 4 * n; k < kValues; ++k) u[k] = w[k] = bt[k] = 0.0;
-  kernels.curve(u, 4 * n, w, bt, kTanhOffset, r);
+  // The Standard interpolator and curve of all frames at once: value (c * 2 + p) * chunk + i
+  // is phase p of channel c in frame i. The lanes past the last frame are scratch.
+  alignas(64) double u[kValues], r[kValues];
+  kernels.interpolateStandard(pairs_.standardGainRow, lineA, u);
+  kernels.interpolateStandard(pairs_.standardGainRow, lineB, u + 2 * kFrameChunk);
+  for (int i = 0; i < kFrameChunk; ++i) {
+    const double warmth = i < n ? frames[i].warmth : 0.0;
+    const double bite = i < n ? frames[i].bite : 0.0;
+    for (int v = 0; v < 4; ++v) {
+      w[v * kFrameChunk + i] = warmth;
+      bt[v * kFrameChunk + i] = bite;
+    }
+  }
+  kernels.curve(u, kValues, w, bt, kTanhOffset, r);
 
   // The rest of a frame once its residual is known: delays, DC blocker, mix, output.
   const auto finishFrame = [&](int i, v2d residual) {
@@ -214,7 +196,8 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
 
   for (int i = 0; i < n; ++i) {
     const PendingFrame& f = frames[i];
-    rStd[i] = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, r + 4 * i);
+    const double residuals[4] = {r[i], r[kFrameChunk + i], r[2 * kFrameChunk + i], r[3 * kFrameChunk + i]};
+    rStd[i] = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, residuals);
 
     // The High path, unless neither lane's crossfade can let it change a bit.
     const bool mustRun = a.highReplay.mustRun(f.quality) || b.highReplay.mustRun(f.quality);
