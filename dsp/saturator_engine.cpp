@@ -91,10 +91,8 @@ double SaturatorEngine::PowCache::get(double e) {
   return value;
 }
 
-FrameGains SaturatorEngine::advanceControls() {
+FrameGains SaturatorEngine::advanceControls(const double (&targets)[10]) {
   // s = (t - s) * smoothCoef + s, for the ten targets in EngineParams order.
-  double targets[10];
-  smoothTargets(params, targets);
   for (int k = 0; k < 10; ++k) smoothed[k] = (targets[k] - smoothed[k]) * smoothCoef + smoothed[k];
 
   // Linear DELTA ramp, at most deltaStep per frame.
@@ -162,15 +160,17 @@ void SaturatorEngine::channelStep(int c, double x, const FrameGains& g, double& 
 
 void SaturatorEngine::processSample(const double* input, double* output, int count, double* alignedDry,
                                     double* processed) {
-  FrameGains g = advanceControls();
+  double targets[10];
+  smoothTargets(params, targets);
+  FrameGains g = advanceControls(targets);
   g.driveGain = math::pow10(g.driveExponent);
   g.outputGain = math::pow10(g.outputExponent);
   g.autoGain = math::pow10(g.autoExponent);
   for (int c = 0; c < count; ++c) channelStep<false>(c, input[c], g, output[c], alignedDry, processed);
 }
 
-FrameGains SaturatorEngine::advanceControlsFast() {
-  FrameGains g = advanceControls();
+FrameGains SaturatorEngine::advanceControlsFast(const double (&targets)[10]) {
+  FrameGains g = advanceControls(targets);
   g.driveGain = driveCache_.get(g.driveExponent);
   g.outputGain = outputCache_.get(g.outputExponent);
   g.autoGain = autoCache_.get(g.autoExponent);
@@ -183,7 +183,9 @@ void SaturatorEngine::processSampleFast(const double* input, double* output, int
     stereoFrames(input, output, 1, alignedDry, processed);
     return;
   }
-  const FrameGains g = advanceControlsFast();
+  double targets[10];
+  smoothTargets(params, targets);
+  const FrameGains g = advanceControlsFast(targets);
   for (int c = 0; c < count; ++c) channelStep<true>(c, input[c], g, output[c], alignedDry, processed);
 }
 

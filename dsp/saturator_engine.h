@@ -114,10 +114,11 @@ class SaturatorEngine {
   VectorPath path_;
   const ShaperKernels* kernels_;
 
-  // Smoothers, DELTA ramp and gain exponents: the once-per-frame part.
-  FrameGains advanceControls();
+  // Smoothers, DELTA ramp and gain exponents: the once-per-frame part, towards the targets
+  // smoothTargets() gives for params (computed once for as many frames as params holds).
+  FrameGains advanceControls(const double (&targets)[10]);
   // advanceControls() and the gains from the power caches.
-  FrameGains advanceControlsFast();
+  FrameGains advanceControlsFast(const double (&targets)[10]);
   // One channel of one frame, in the defining order. Lazy lets the High path stand still.
   template <bool Lazy>
   void channelStep(int c, double x, const FrameGains& g, double& out, double* alignedDry,

@@ -77,6 +77,20 @@ void curve(const double* u, int count, const double* w, const double* b, double 
   }
 }
 
+// The lanes of v summed by halving, the upper half (the lower partial-sum indices) first.
+template <class V>
+[[gnu::always_inline]] inline double foldLanes(V v) {
+  if constexpr (kLanes<V> == 1) {
+    return v;
+  } else if constexpr (kLanes<V> == 2) {
+    return v[1] + v[0];
+  } else if constexpr (kLanes<V> == 4) {
+    return foldLanes(__builtin_shufflevector(v, v, 2, 3) + __builtin_shufflevector(v, v, 0, 1));
+  } else {
+    return foldLanes(__builtin_shufflevector(v, v, 4, 5, 6, 7) + __builtin_shufflevector(v, v, 0, 1, 2, 3));
+  }
+}
+
 template <class V>
 void decimate(const double* lineA, const double* lineB, int taps, const double* groups, double* out) {
   constexpr int W = kLanes<V>;
@@ -94,11 +108,13 @@ void decimate(const double* lineA, const double* lineB, int taps, const double* 
       const double* t = groups + 16 * g;
       for (int q = 0; q < N; ++q) acc[q] = acc[q] + load<V>(window + q * W) * load<V>(t + q * W);
     }
-    double lanes[16];
-    for (int q = 0; q < N; ++q) store(lanes + q * W, acc[q]);
-    double a[kDecimatorGroups];
-    for (int j = 0; j < 16; ++j) a[j] = lanes[15 - j];
-    out[c] = foldPartialSums(a) + line[0] * groups[taps - 1];
+    // foldPartialSums() without leaving the registers: it halves the index range of the
+    // partial sums at each step (a_j + a_(j + 8), then + 4, + 2, + 1), lower index first;
+    // across accumulators first (acc[q + half] holds the lower indices), then across lanes.
+    for (int half = N / 2; half >= 1; half /= 2) {
+      for (int q = 0; q < half; ++q) acc[q] = acc[q + half] + acc[q];
+    }
+    out[c] = foldLanes(acc[0]) + line[0] * groups[taps - 1];
   }
 }
 

@@ -96,9 +96,11 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
 
   // Controls and feeds of every frame.
   alignas(64) double w[kValues], bt[kValues];
+  alignas(16) double targets[10];
+  smoothTargets(params, targets);
   for (int i = 0; i < n; ++i) {
     PendingFrame& f = frames[i];
-    const FrameGains g = advanceControlsFast();
+    const FrameGains g = advanceControlsFast(targets);
     f.x = v2d{input[2 * i], input[2 * i + 1]};
     const v2d x = f.x;
     const v2d low = splat(1.0 - lowCoef) * x + splat(lowCoef) * v2d{a.lowState, b.lowState};
