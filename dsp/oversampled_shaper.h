@@ -58,8 +58,9 @@ inline double curveResidual(double u, double w, double b, double t0) {
 // width hold the partial sums side by side, and the short chains of additions let the
 // processor overlap them.
 inline constexpr int kDecimatorGroups = 16;
-inline double foldPartialSums(const double (&a)[kDecimatorGroups]) {
-  double b[8];
+template <class T>
+inline T foldPartialSums(const T (&a)[kDecimatorGroups]) {
+  T b[8];
   for (int j = 0; j < 8; ++j) b[j] = a[j] + a[j + 8];
   return ((b[0] + b[4]) + (b[2] + b[6])) + ((b[1] + b[5]) + (b[3] + b[7]));
 }

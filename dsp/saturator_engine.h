@@ -40,7 +40,6 @@ struct FrameGains {
 // in a row, and both decimators' taps as decimatorTaps() lays them out.
 struct KernelPairs {
   alignas(64) double standardGainRow[StandardShaper::kLength];
-  alignas(64) double standardTaps[StandardShaper::kLength];
   alignas(64) double highTaps[HighShaper::kLength];
   alignas(64) double highGainRow[HighShaper::kLength];  // High's interpolator gains, one per tap
 

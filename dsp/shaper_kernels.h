@@ -27,6 +27,12 @@ struct ShaperKernels {
   // channel's feeds oldest first: 24 before the first frame, then one per frame (all
   // kFrameLanes of them, those past the last frame scratch).
   void (*interpolateStandard)(const double* gain, const double* line, double* u);
+  // The Standard path's decimator (dsp/oversampled_shaper.h's order) for up to kFrameLanes
+  // frames of one channel, the frames in the lanes: out[i] = the sum over k of
+  // residual(2i - k) * kernel[k], residual(2f) = even[24 + f] and residual(2f + 1) =
+  // odd[24 + f] being the phase-0 and phase-1 residuals of frame f (f < 0: the 24 frames
+  // before the first; all kFrameLanes frames, those past the last scratch).
+  void (*decimateStandard)(const double* kernel, const double* even, const double* odd, double* out);
   // r[i] = the curve's residual of u[i] with Warmth w[i] and Bite b[i] for i < count (the
   // values of several frames at once); u, w, b and r hold count rounded up to a multiple
   // of 8 (the values past count are scratch).

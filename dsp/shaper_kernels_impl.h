@@ -77,6 +77,22 @@ void curve(const double* u, int count, const double* w, const double* b, double 
   }
 }
 
+template <class V>
+void decimateStandard(const double* kernel, const double* even, const double* odd, double* out) {
+  constexpr int W = kLanes<V>;
+  for (int i = 0; i < kFrameLanes; i += W) {
+    const auto residual = [&](int k) {
+      return k % 2 == 0 ? load<V>(even + 24 + i - k / 2) : load<V>(odd + 23 + i - k / 2);
+    };
+    V a[kDecimatorGroups];
+    for (int j = 0; j < kDecimatorGroups; ++j) {
+      a[j] = math::splat<V>(0.0);
+      for (int k = j; k < StandardShaper::kLength - 1; k += kDecimatorGroups) a[j] = a[j] + residual(k) * kernel[k];
+    }
+    store(out + i, foldPartialSums(a) + residual(StandardShaper::kLength - 1) * kernel[StandardShaper::kLength - 1]);
+  }
+}
+
 // The lanes of v summed by halving, the upper half (the lower partial-sum indices) first.
 template <class V>
 [[gnu::always_inline]] inline double foldLanes(V v) {
@@ -121,8 +137,8 @@ void decimate(const double* lineA, const double* lineB, int taps, const double* 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &curve<V>, &decimate<V>,
-                                      &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &decimateStandard<V>,
+                                      &curve<V>, &decimate<V>, &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

@@ -73,7 +73,6 @@ struct PendingFrame {
 void KernelPairs::build(const ChannelState& ch) {
   for (int k = 0; k < StandardShaper::kLength; ++k) standardGainRow[k] = interpolatorGain<2>(ch.standard.kernel, k);
   for (int k = 0; k < HighShaper::kLength; ++k) highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
-  decimatorTaps(ch.standard.kernel, StandardShaper::kLength, standardTaps);
   decimatorTaps(ch.high.kernel, HighShaper::kLength, highTaps);
 }
 
@@ -139,6 +138,37 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   }
   kernels.curve(u, kValues, w, bt, kTanhOffset, r);
 
+  // The Standard decimator of all frames at once, from each channel's residuals in two
+  // lines (phase 0, phase 1): the 24 frames before this chunk's, read before they are
+  // overwritten, then this chunk's, which are then stored.
+  const int pos0 = frames[0].standardPos;
+  alignas(64) double evenA[24 + kFrameChunk], oddA[24 + kFrameChunk], evenB[24 + kFrameChunk],
+      oddB[24 + kFrameChunk];
+  for (int t = 1; t <= 24; ++t) {
+    const int j = pos0 - 2 * t < 0 ? pos0 - 2 * t + SL : pos0 - 2 * t;
+    evenA[24 - t] = a.standard.residualHistory[j];
+    oddA[24 - t] = a.standard.residualHistory[j + 1];  // the mirrored slots make j + 1 safe
+    evenB[24 - t] = b.standard.residualHistory[j];
+    oddB[24 - t] = b.standard.residualHistory[j + 1];
+  }
+  for (int i = 0; i < kFrameChunk; ++i) {
+    evenA[24 + i] = r[i];
+    oddA[24 + i] = r[kFrameChunk + i];
+    evenB[24 + i] = r[2 * kFrameChunk + i];
+    oddB[24 + i] = r[3 * kFrameChunk + i];
+  }
+  for (int i = 0; i < n; ++i) {
+    const int pos = frames[i].standardPos;
+    const int next = pos + 1 < SL ? pos + 1 : 0;
+    a.standard.setResidual(pos, evenA[24 + i]);
+    a.standard.setResidual(next, oddA[24 + i]);
+    b.standard.setResidual(pos, evenB[24 + i]);
+    b.standard.setResidual(next, oddB[24 + i]);
+  }
+  alignas(64) double decimatedA[kFrameChunk], decimatedB[kFrameChunk];
+  kernels.decimateStandard(a.standard.kernel, evenA, oddA, decimatedA);
+  kernels.decimateStandard(a.standard.kernel, evenB, oddB, decimatedB);
+
   // The rest of a frame once its residual is known: delays, DC blocker, mix, output.
   const auto finishFrame = [&](int i, v2d residual) {
     const PendingFrame& f = frames[i];
@@ -198,8 +228,7 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
 
   for (int i = 0; i < n; ++i) {
     const PendingFrame& f = frames[i];
-    const double residuals[4] = {r[i], r[kFrameChunk + i], r[2 * kFrameChunk + i], r[3 * kFrameChunk + i]};
-    rStd[i] = settlePath(a.standard, b.standard, f.standardPos, kernels, pairs_.standardTaps, residuals);
+    rStd[i] = v2d{decimatedA[i], decimatedB[i]};
 
     // The High path, unless neither lane's crossfade can let it change a bit.
     const bool mustRun = a.highReplay.mustRun(f.quality) || b.highReplay.mustRun(f.quality);
