@@ -36,11 +36,9 @@ struct FrameGains {
   double autoGain = 1.0;
 };
 
-// The kernels as the stereo fast path reads them: the interpolators' gains (F * kernel[k])
-// in a row, and both decimators' taps as decimatorTaps() lays them out.
+// The interpolators' gains (F * kernel[k]) as the stereo fast path reads them, in a row.
 struct KernelPairs {
   alignas(64) double standardGainRow[StandardShaper::kLength];
-  alignas(64) double highTaps[HighShaper::kLength];
   alignas(64) double highGainRow[HighShaper::kLength];  // High's interpolator gains, one per tap
 
   void build(const ChannelState& ch);

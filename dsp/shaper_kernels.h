@@ -27,34 +27,23 @@ struct ShaperKernels {
   // channel's feeds oldest first: 24 before the first frame, then one per frame (all
   // kFrameLanes of them, those past the last frame scratch).
   void (*interpolateStandard)(const double* gain, const double* line, double* u);
-  // The Standard path's decimator (dsp/oversampled_shaper.h's order) for up to kFrameLanes
-  // frames of one channel, the frames in the lanes: out[i] = the sum over k of
-  // residual(2i - k) * kernel[k], residual(2f) = even[24 + f] and residual(2f + 1) =
-  // odd[24 + f] being the phase-0 and phase-1 residuals of frame f (f < 0: the 24 frames
+  // A path's decimator (dsp/oversampled_shaper.h's order) for up to kFrameLanes frames of
+  // one channel, the frames in the lanes: out[i] = the sum over k of residual(F * i - k) *
+  // kernel[k], k < 24F + 1, for factor F = 2 or 8, where residual(F * f + p) =
+  // lines[p * kFrameLine + 24 + f] is phase p's residual of frame f (f < 0: the 24 frames
   // before the first; all kFrameLanes frames, those past the last scratch).
-  void (*decimateStandard)(const double* kernel, const double* even, const double* odd, double* out);
+  void (*decimateFrames)(int factor, const double* kernel, const double* lines, double* out);
   // r[i] = the curve's residual of u[i] with Warmth w[i] and Bite b[i] for i < count (the
   // values of several frames at once); u, w, b and r hold count rounded up to a multiple
   // of 8 (the values past count are scratch).
   void (*curve)(const double* u, int count, const double* w, const double* b, double t0, double* r);
-  // out[c] = the decimator's sum (dsp/oversampled_shaper.h) of channel c's last `taps`
-  // residuals (lineA, lineB: oldest first, so line[taps - 1 - k] is the residual k samples
-  // back) with a kernel of `taps` taps, given as decimatorTaps() lays it out.
-  void (*decimate)(const double* lineA, const double* lineB, int taps, const double* groups, double* out);
   // a * b + c as this translation unit's compiler settings evaluate it: a build that fuses
   // the two into one rounding would give other bits than the other paths.
   double (*multiplyAdd)(double a, double b, double c);
 };
 
 inline constexpr int kFrameLanes = 8;
-
-// The kernel as the decimate kernels read it: each group of sixteen taps reversed
-// (groups[16g + i] = kernel[16g + 15 - i]), so that sixteen history samples in memory
-// order meet their taps, then the last tap.
-inline void decimatorTaps(const double* kernel, int taps, double* groups) {
-  for (int k = 0; k < taps - 1; ++k) groups[k - k % 16 + 15 - k % 16] = kernel[k];
-  groups[taps - 1] = kernel[taps - 1];
-}
+inline constexpr int kFrameLine = 24 + kFrameLanes;  // 24 frames of history, then the lanes'
 
 // The widest path this CPU (and its operating system) runs.
 VectorPath supportedVectorPath();

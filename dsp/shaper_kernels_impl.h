@@ -77,68 +77,43 @@ void curve(const double* u, int count, const double* w, const double* b, double 
   }
 }
 
-template <class V>
-void decimateStandard(const double* kernel, const double* even, const double* odd, double* out) {
+template <class V, int F>
+void decimateFrames(const double* kernel, const double* lines, double* out) {
   constexpr int W = kLanes<V>;
+  constexpr int L = 24 * F + 1;
   for (int i = 0; i < kFrameLanes; i += W) {
-    const auto residual = [&](int k) {
-      return k % 2 == 0 ? load<V>(even + 24 + i - k / 2) : load<V>(odd + 23 + i - k / 2);
+    // residual(F * i - k): phase (F - k % F) % F of the frame (k + F - 1) / F before. Tap
+    // k = 16g + j has the phase of j, 16 / F frames further back per group.
+    const auto residual = [&](int g, int j) {
+      return load<V>(lines + ((F - j % F) % F) * kFrameLine + 24 + i - (j + F - 1) / F - g * (16 / F));
     };
+    // Unrolled over j, so that the partial sums stay in registers.
     V a[kDecimatorGroups];
-    for (int j = 0; j < kDecimatorGroups; ++j) {
-      a[j] = math::splat<V>(0.0);
-      for (int k = j; k < StandardShaper::kLength - 1; k += kDecimatorGroups) a[j] = a[j] + residual(k) * kernel[k];
+#pragma GCC unroll 16
+    for (int j = 0; j < kDecimatorGroups; ++j) a[j] = math::splat<V>(0.0);
+    for (int g = 0; g < (L - 1) / kDecimatorGroups; ++g) {
+      const double* taps = kernel + kDecimatorGroups * g;
+#pragma GCC unroll 16
+      for (int j = 0; j < kDecimatorGroups; ++j) a[j] = a[j] + residual(g, j) * taps[j];
     }
-    store(out + i, foldPartialSums(a) + residual(StandardShaper::kLength - 1) * kernel[StandardShaper::kLength - 1]);
+    store(out + i, foldPartialSums(a) + residual((L - 1) / kDecimatorGroups, 0) * kernel[L - 1]);
   }
 }
 
-// The lanes of v summed by halving, the upper half (the lower partial-sum indices) first.
 template <class V>
-[[gnu::always_inline]] inline double foldLanes(V v) {
-  if constexpr (kLanes<V> == 1) {
-    return v;
-  } else if constexpr (kLanes<V> == 2) {
-    return v[1] + v[0];
-  } else if constexpr (kLanes<V> == 4) {
-    return foldLanes(__builtin_shufflevector(v, v, 2, 3) + __builtin_shufflevector(v, v, 0, 1));
+void decimateFrames(int factor, const double* kernel, const double* lines, double* out) {
+  if (factor == 2) {
+    decimateFrames<V, 2>(kernel, lines, out);
   } else {
-    return foldLanes(__builtin_shufflevector(v, v, 4, 5, 6, 7) + __builtin_shufflevector(v, v, 0, 1, 2, 3));
-  }
-}
-
-template <class V>
-void decimate(const double* lineA, const double* lineB, int taps, const double* groups, double* out) {
-  constexpr int W = kLanes<V>;
-  constexpr int N = 16 / W;
-  const int groupCount = (taps - 1) / 16;
-  const double* const lines[2] = {lineA, lineB};
-  for (int c = 0; c < 2; ++c) {
-    const double* line = lines[c];
-    V acc[N];
-    for (int q = 0; q < N; ++q) acc[q] = math::splat<V>(0.0);
-    // Group g's taps 16g .. 16g + 15 lie at line[taps - 16 - 16g ..] in memory order: lane
-    // i meets tap 16g + 15 - i, which is where decimatorTaps() put it.
-    for (int g = 0; g < groupCount; ++g) {
-      const double* window = line + taps - 16 - 16 * g;
-      const double* t = groups + 16 * g;
-      for (int q = 0; q < N; ++q) acc[q] = acc[q] + load<V>(window + q * W) * load<V>(t + q * W);
-    }
-    // foldPartialSums() without leaving the registers: it halves the index range of the
-    // partial sums at each step (a_j + a_(j + 8), then + 4, + 2, + 1), lower index first;
-    // across accumulators first (acc[q + half] holds the lower indices), then across lanes.
-    for (int half = N / 2; half >= 1; half /= 2) {
-      for (int q = 0; q < half; ++q) acc[q] = acc[q + half] + acc[q];
-    }
-    out[c] = foldLanes(acc[0]) + line[0] * groups[taps - 1];
+    decimateFrames<V, 8>(kernel, lines, out);
   }
 }
 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &decimateStandard<V>,
-                                      &curve<V>, &decimate<V>, &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &decimateFrames<V>, &curve<V>,
+                                      &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

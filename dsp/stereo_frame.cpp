@@ -42,22 +42,20 @@ int advancePath(OversampledShaper<F>& a, OversampledShaper<F>& b) {
   return pos;
 }
 
-// The output side of the frame at position pos, given the curve's residuals of every phase
-// (residuals[c * F + p]): stores them and decimates.
+// Stores the residuals of `count` frames from the frame at position pos on, phase p of frame
+// i at lines[p * kFrameLine + 24 + i] (the layout of decimateFrames).
 template <int F>
-v2d settlePath(OversampledShaper<F>& a, OversampledShaper<F>& b, int pos, const ShaperKernels& kernels,
-               const double* taps, const double* residuals) {
+void storeResiduals(OversampledShaper<F>& a, OversampledShaper<F>& b, int pos, int count, const double* linesA,
+                    const double* linesB) {
   constexpr int L = OversampledShaper<F>::kLength;
-  a.setResidual(pos, residuals[0]);
-  b.setResidual(pos, residuals[F]);
-  double sums[2];
-  kernels.decimate(a.residualHistory + pos + 1, b.residualHistory + pos + 1, L, taps, sums);
-  for (int p = 1; p < F; ++p) {
-    const int j = pos + p < L ? pos + p : pos + p - L;
-    a.setResidual(j, residuals[p]);
-    b.setResidual(j, residuals[F + p]);
+  for (int i = 0; i < count; ++i) {
+    for (int p = 0; p < F; ++p) {
+      const int j = pos + p < L ? pos + p : pos + p - L;
+      a.setResidual(j, linesA[p * kFrameLine + 24 + i]);
+      b.setResidual(j, linesB[p * kFrameLine + 24 + i]);
+    }
+    pos = pos + F < L ? pos + F : pos + F - L;
   }
-  return v2d{sums[0], sums[1]};
 }
 
 // What the second half of a frame needs of its first half.
@@ -73,7 +71,6 @@ struct PendingFrame {
 void KernelPairs::build(const ChannelState& ch) {
   for (int k = 0; k < StandardShaper::kLength; ++k) standardGainRow[k] = interpolatorGain<2>(ch.standard.kernel, k);
   for (int k = 0; k < HighShaper::kLength; ++k) highGainRow[k] = interpolatorGain<8>(ch.high.kernel, k);
-  decimatorTaps(ch.high.kernel, HighShaper::kLength, highTaps);
 }
 
 void SaturatorEngine::stereoFrames(const double* input, double* output, int n, double* alignedDry,
@@ -141,33 +138,27 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   // The Standard decimator of all frames at once, from each channel's residuals in two
   // lines (phase 0, phase 1): the 24 frames before this chunk's, read before they are
   // overwritten, then this chunk's, which are then stored.
-  const int pos0 = frames[0].standardPos;
-  alignas(64) double evenA[24 + kFrameChunk], oddA[24 + kFrameChunk], evenB[24 + kFrameChunk],
-      oddB[24 + kFrameChunk];
-  for (int t = 1; t <= 24; ++t) {
-    const int j = pos0 - 2 * t < 0 ? pos0 - 2 * t + SL : pos0 - 2 * t;
-    evenA[24 - t] = a.standard.residualHistory[j];
-    oddA[24 - t] = a.standard.residualHistory[j + 1];  // the mirrored slots make j + 1 safe
-    evenB[24 - t] = b.standard.residualHistory[j];
-    oddB[24 - t] = b.standard.residualHistory[j + 1];
-  }
-  for (int i = 0; i < kFrameChunk; ++i) {
-    evenA[24 + i] = r[i];
-    oddA[24 + i] = r[kFrameChunk + i];
-    evenB[24 + i] = r[2 * kFrameChunk + i];
-    oddB[24 + i] = r[3 * kFrameChunk + i];
-  }
-  for (int i = 0; i < n; ++i) {
-    const int pos = frames[i].standardPos;
-    const int next = pos + 1 < SL ? pos + 1 : 0;
-    a.standard.setResidual(pos, evenA[24 + i]);
-    a.standard.setResidual(next, oddA[24 + i]);
-    b.standard.setResidual(pos, evenB[24 + i]);
-    b.standard.setResidual(next, oddB[24 + i]);
-  }
   alignas(64) double decimatedA[kFrameChunk], decimatedB[kFrameChunk];
-  kernels.decimateStandard(a.standard.kernel, evenA, oddA, decimatedA);
-  kernels.decimateStandard(a.standard.kernel, evenB, oddB, decimatedB);
+  {
+    alignas(64) double linesA[2 * kFrameLine], linesB[2 * kFrameLine];
+    const int pos0 = frames[0].standardPos;
+    for (int t = 1; t <= 24; ++t) {
+      const int j = pos0 - 2 * t < 0 ? pos0 - 2 * t + SL : pos0 - 2 * t;
+      for (int p = 0; p < 2; ++p) {  // the mirrored slots make j + p safe
+        linesA[p * kFrameLine + 24 - t] = a.standard.residualHistory[j + p];
+        linesB[p * kFrameLine + 24 - t] = b.standard.residualHistory[j + p];
+      }
+    }
+    for (int i = 0; i < kFrameChunk; ++i) {
+      for (int p = 0; p < 2; ++p) {
+        linesA[p * kFrameLine + 24 + i] = r[p * kFrameChunk + i];
+        linesB[p * kFrameLine + 24 + i] = r[(2 + p) * kFrameChunk + i];
+      }
+    }
+    storeResiduals(a.standard, b.standard, frames[0].standardPos, n, linesA, linesB);
+    kernels.decimateFrames(2, a.standard.kernel, linesA, decimatedA);
+    kernels.decimateFrames(2, a.standard.kernel, linesB, decimatedB);
+  }
 
   // The rest of a frame once its residual is known: delays, DC blocker, mix, output.
   const auto finishFrame = [&](int i, v2d residual) {
@@ -212,16 +203,34 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   constexpr int kHighValues = 16 * kFrameChunk;
   alignas(64) double uHigh[kHighValues], wHigh[kHighValues], bHigh[kHighValues], rHigh[kHighValues];
   int waiting[kFrameChunk];
-  int highPos[kFrameChunk];
   v2d rStd[kFrameChunk];
   int waitingCount = 0;
+  int waitingPos = 0;  // the High position of the first waiting frame
   const auto flushHigh = [&] {
     if (waitingCount == 0) return;
     kernels.curve(uHigh, 16 * waitingCount, wHigh, bHigh, kTanhOffset, rHigh);
+    constexpr int HL = HighShaper::kLength;
+    alignas(64) double linesA[8 * kFrameLine], linesB[8 * kFrameLine];
+    for (int t = 1; t <= 24; ++t) {
+      const int j = waitingPos - 8 * t < 0 ? waitingPos - 8 * t + HL : waitingPos - 8 * t;
+      for (int p = 0; p < 8; ++p) {  // the mirrored slots make j + p safe
+        linesA[p * kFrameLine + 24 - t] = a.high.residualHistory[j + p];
+        linesB[p * kFrameLine + 24 - t] = b.high.residualHistory[j + p];
+      }
+    }
+    for (int q = 0; q < kFrameChunk; ++q) {
+      for (int p = 0; p < 8; ++p) {  // the lanes past the last waiting frame are scratch
+        linesA[p * kFrameLine + 24 + q] = q < waitingCount ? rHigh[16 * q + p] : 0.0;
+        linesB[p * kFrameLine + 24 + q] = q < waitingCount ? rHigh[16 * q + 8 + p] : 0.0;
+      }
+    }
+    storeResiduals(a.high, b.high, waitingPos, waitingCount, linesA, linesB);
+    alignas(64) double highA[kFrameChunk], highB[kFrameChunk];
+    kernels.decimateFrames(8, a.high.kernel, linesA, highA);
+    kernels.decimateFrames(8, a.high.kernel, linesB, highB);
     for (int q = 0; q < waitingCount; ++q) {
       const int i = waiting[q];
-      const v2d high = settlePath(a.high, b.high, highPos[i], kernels, pairs_.highTaps, rHigh + 16 * q);
-      finishFrame(i, (high - rStd[i]) * splat(frames[i].quality) + rStd[i]);
+      finishFrame(i, (v2d{highA[q], highB[q]} - rStd[i]) * splat(frames[i].quality) + rStd[i]);
     }
     waitingCount = 0;
   };
@@ -259,7 +268,8 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
       wHigh[slot + k] = f.warmth;
       bHigh[slot + k] = f.bite;
     }
-    highPos[i] = advancePath(a.high, b.high);
+    if (waitingCount == 0) waitingPos = pos;
+    advancePath(a.high, b.high);
     waiting[waitingCount++] = i;
   }
   flushHigh();
