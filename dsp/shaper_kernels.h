@@ -1,8 +1,8 @@
 #pragma once
 // The parts of the stereo frame that run several values per instruction, in one version per
-// instruction set: the High path's interpolator sums (its eight phases side by side, each
-// still in ascending tap order in its own accumulator) and the curve (dsp/math's tanh and
-// bite, lane by lane, for one frame's values or several frames' at once). Every version computes the same operations on each value in the same
+// instruction set: the interpolators and decimators of several frames side by side (each
+// sum in the order of dsp/oversampled_shaper.h in its own lane) and the curve (dsp/math's
+// tanh and bite, lane by lane). Every version computes the same operations on each value in the same
 // order, so all of them give the same bits; which one runs is chosen once when an engine is
 // built, never per sample.
 #include <cstdint>
@@ -17,16 +17,12 @@ enum class VectorPath : std::int32_t {
 };
 
 struct ShaperKernels {
-  // u[c * 8 + p] = sum over m of gain[8m + p] * history_c[m] for the eight phases p of both
-  // channels c, ascending m; phase 0 has 25 taps, the others 24. history_c[m] is channel c's
-  // input sample m base-rate frames back.
-  void (*interpolateHigh)(const double* gain, const double* historyA, const double* historyB, double* u);
-  // The Standard path's interpolator for up to kFrameLanes frames of one channel, the
-  // frames in the lanes: u[p * kFrameLanes + i] = sum over m of gain[2m + p] * line[24 + i - m]
-  // for phases p = 0, 1, ascending m, phase 0 with 25 taps, phase 1 with 24. line holds the
-  // channel's feeds oldest first: 24 before the first frame, then one per frame (all
-  // kFrameLanes of them, those past the last frame scratch).
-  void (*interpolateStandard)(const double* gain, const double* line, double* u);
+  // A path's interpolator for up to kFrameLanes frames of one channel, the frames in the
+  // lanes: u[p * kFrameLanes + i] = the sum over m of gain[F * m + p] * line[24 + i - m] for
+  // the phases p < F of factor F = 2 or 8, ascending m, phase 0 with 25 taps, the others
+  // with 24. line holds the channel's feeds oldest first: 24 before the first frame, then
+  // one per frame (all kFrameLanes of them, those past the last scratch).
+  void (*interpolateFrames)(int factor, const double* gain, const double* line, double* u);
   // A path's decimator (dsp/oversampled_shaper.h's order) for up to kFrameLanes frames of
   // one channel, the frames in the lanes: out[i] = the sum over k of residual(F * i - k) *
   // kernel[k], k < 24F + 1, for factor F = 2 or 8, where residual(F * f + p) =

@@ -30,32 +30,25 @@ template <class V>
   std::memcpy(p, &v, sizeof v);
 }
 
-template <class V>
-void interpolateHigh(const double* gain, const double* historyA, const double* historyB, double* u) {
+template <class V, int F>
+void interpolateFrames(const double* gain, const double* line, double* u) {
   constexpr int W = kLanes<V>;
-  static_assert(8 % W == 0);
-  const double* const history[2] = {historyA, historyB};
-  for (int c = 0; c < 2; ++c) {
-    for (int p0 = 0; p0 < 8; p0 += W) {
+  for (int i = 0; i < kFrameLanes; i += W) {
+    for (int p = 0; p < F; ++p) {
       V acc = math::splat<V>(0.0);
-      for (int m = 0; m < 24; ++m) acc = acc + load<V>(gain + 8 * m + p0) * history[c][m];
-      double* out = u + c * 8 + p0;
-      store(out, acc);
-      if (p0 == 0) out[0] = out[0] + gain[192] * history[c][24];  // phase 0's 25th tap
+      for (int m = 0; m < 24; ++m) acc = acc + math::splat<V>(gain[F * m + p]) * load<V>(line + 24 + i - m);
+      if (p == 0) acc = acc + math::splat<V>(gain[24 * F]) * load<V>(line + i);  // phase 0's 25th tap
+      store(u + p * kFrameLanes + i, acc);
     }
   }
 }
 
 template <class V>
-void interpolateStandard(const double* gain, const double* line, double* u) {
-  constexpr int W = kLanes<V>;
-  for (int i = 0; i < kFrameLanes; i += W) {
-    for (int p = 0; p < 2; ++p) {
-      V acc = math::splat<V>(0.0);
-      for (int m = 0; m < 24; ++m) acc = acc + math::splat<V>(gain[2 * m + p]) * load<V>(line + 24 + i - m);
-      if (p == 0) acc = acc + math::splat<V>(gain[48]) * load<V>(line + i);  // phase 0's 25th tap
-      store(u + p * kFrameLanes + i, acc);
-    }
+void interpolateFrames(int factor, const double* gain, const double* line, double* u) {
+  if (factor == 2) {
+    interpolateFrames<V, 2>(gain, line, u);
+  } else {
+    interpolateFrames<V, 8>(gain, line, u);
   }
 }
 
@@ -112,8 +105,7 @@ void decimateFrames(int factor, const double* kernel, const double* lines, doubl
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
 
 template <class V>
-constexpr ShaperKernels kKernels = {&interpolateHigh<V>, &interpolateStandard<V>, &decimateFrames<V>, &curve<V>,
-                                      &multiplyAdd};
+constexpr ShaperKernels kKernels = {&interpolateFrames<V>, &decimateFrames<V>, &curve<V>, &multiplyAdd};
 
 }  // namespace
 }  // namespace tovik

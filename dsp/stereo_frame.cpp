@@ -17,6 +17,8 @@
 //  - the High path stands still while neither lane's crossfade can let it change a bit.
 #include "dsp/saturator_engine.h"
 
+#include <cstring>
+
 namespace tovik {
 
 namespace {
@@ -81,9 +83,10 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   constexpr int kValues = 4 * kFrameChunk;  // Standard's 2 phases of both channels per frame
   PendingFrame frames[kFrameChunk];
   // Each channel's feeds, oldest first: the 24 before this chunk (from the Standard path's
-  // input history, which is always current), then this chunk's.
+  // input history, which is always current), then this chunk's, then zeros, so that the
+  // High interpolator can start its lanes at any frame of the chunk.
   constexpr int SL = StandardShaper::kLength;
-  alignas(64) double lineA[24 + kFrameChunk] = {}, lineB[24 + kFrameChunk] = {};
+  alignas(64) double lineA[24 + 2 * kFrameChunk] = {}, lineB[24 + 2 * kFrameChunk] = {};
   for (int m = 1; m <= 24; ++m) {
     const int j = a.standard.position - 2 * m < 0 ? a.standard.position - 2 * m + SL : a.standard.position - 2 * m;
     lineA[24 - m] = a.standard.upHistory[j];
@@ -123,8 +126,8 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   // The Standard interpolator and curve of all frames at once: value (c * 2 + p) * chunk + i
   // is phase p of channel c in frame i. The lanes past the last frame are scratch.
   alignas(64) double u[kValues], r[kValues];
-  kernels.interpolateStandard(pairs_.standardGainRow, lineA, u);
-  kernels.interpolateStandard(pairs_.standardGainRow, lineB, u + 2 * kFrameChunk);
+  kernels.interpolateFrames(2, pairs_.standardGainRow, lineA, u);
+  kernels.interpolateFrames(2, pairs_.standardGainRow, lineB, u + 2 * kFrameChunk);
   for (int i = 0; i < kFrameChunk; ++i) {
     const double warmth = i < n ? frames[i].warmth : 0.0;
     const double bite = i < n ? frames[i].bite : 0.0;
@@ -196,19 +199,31 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
     output[2 * i + 1] = out[1];
   };
 
-  // Frames whose High path runs wait here for one curve call over all of them. A frame's
-  // decimator reads residual slots that the next frames' residuals overwrite, so they are
-  // stored and decimated frame by frame, and before anything else writes residuals (a
-  // catch-up follows only a frame that stood still, and that one flushes the waiting ones).
-  constexpr int kHighValues = 16 * kFrameChunk;
-  alignas(64) double uHigh[kHighValues], wHigh[kHighValues], bHigh[kHighValues], rHigh[kHighValues];
-  int waiting[kFrameChunk];
+  // Frames whose High path runs wait here, then their interpolators, curve and decimators
+  // run in one go, the frames in the lanes. A frame's decimator reads residual slots that
+  // the next frames' residuals overwrite, so it reads them first; nothing else writes
+  // residuals in between (a catch-up follows only a frame that stood still, and that one
+  // flushes the waiting ones). The waiting frames are consecutive.
   v2d rStd[kFrameChunk];
+  int firstWaiting = 0;
   int waitingCount = 0;
   int waitingPos = 0;  // the High position of the first waiting frame
   const auto flushHigh = [&] {
     if (waitingCount == 0) return;
-    kernels.curve(uHigh, 16 * waitingCount, wHigh, bHigh, kTanhOffset, rHigh);
+    constexpr int kHighValues = 16 * kFrameChunk;  // value (c * 8 + p) * chunk + lane
+    alignas(64) double uHigh[kHighValues], wHigh[kHighValues], bHigh[kHighValues], rHigh[kHighValues];
+    kernels.interpolateFrames(8, pairs_.highGainRow, lineA + firstWaiting, uHigh);
+    kernels.interpolateFrames(8, pairs_.highGainRow, lineB + firstWaiting, uHigh + 8 * kFrameChunk);
+    for (int q = 0; q < kFrameChunk; ++q) {
+      const bool waiting = q < waitingCount;
+      const double warmth = waiting ? frames[firstWaiting + q].warmth : 0.0;
+      const double bite = waiting ? frames[firstWaiting + q].bite : 0.0;
+      for (int v = 0; v < 16; ++v) {
+        wHigh[v * kFrameChunk + q] = warmth;
+        bHigh[v * kFrameChunk + q] = bite;
+      }
+    }
+    kernels.curve(uHigh, kHighValues, wHigh, bHigh, kTanhOffset, rHigh);
     constexpr int HL = HighShaper::kLength;
     alignas(64) double linesA[8 * kFrameLine], linesB[8 * kFrameLine];
     for (int t = 1; t <= 24; ++t) {
@@ -218,18 +233,16 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
         linesB[p * kFrameLine + 24 - t] = b.high.residualHistory[j + p];
       }
     }
-    for (int q = 0; q < kFrameChunk; ++q) {
-      for (int p = 0; p < 8; ++p) {  // the lanes past the last waiting frame are scratch
-        linesA[p * kFrameLine + 24 + q] = q < waitingCount ? rHigh[16 * q + p] : 0.0;
-        linesB[p * kFrameLine + 24 + q] = q < waitingCount ? rHigh[16 * q + 8 + p] : 0.0;
-      }
+    for (int p = 0; p < 8; ++p) {
+      std::memcpy(linesA + p * kFrameLine + 24, rHigh + p * kFrameChunk, sizeof(double) * kFrameChunk);
+      std::memcpy(linesB + p * kFrameLine + 24, rHigh + (8 + p) * kFrameChunk, sizeof(double) * kFrameChunk);
     }
     storeResiduals(a.high, b.high, waitingPos, waitingCount, linesA, linesB);
     alignas(64) double highA[kFrameChunk], highB[kFrameChunk];
     kernels.decimateFrames(8, a.high.kernel, linesA, highA);
     kernels.decimateFrames(8, a.high.kernel, linesB, highB);
     for (int q = 0; q < waitingCount; ++q) {
-      const int i = waiting[q];
+      const int i = firstWaiting + q;
       finishFrame(i, (v2d{highA[q], highB[q]} - rStd[i]) * splat(frames[i].quality) + rStd[i]);
     }
     waitingCount = 0;
@@ -251,26 +264,15 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
     }
     a.highReplay.beforeStep(a.high, f.feed[0], f.warmth, f.bite);
     b.highReplay.beforeStep(b.high, f.feed[1], f.warmth, f.bite);
-    constexpr int L = HighShaper::kLength;
     const int pos = a.high.position;
     a.high.upHistory[pos] = f.feed[0];
     b.high.upHistory[pos] = f.feed[1];
-    // The real input samples, newest first: slots pos, pos - 8, ... wrapping once.
-    double historyA[25], historyB[25];
-    for (int m = 0; m < 25; ++m) {
-      const int j = pos - 8 * m < 0 ? pos - 8 * m + L : pos - 8 * m;
-      historyA[m] = a.high.upHistory[j];
-      historyB[m] = b.high.upHistory[j];
+    if (waitingCount == 0) {
+      firstWaiting = i;
+      waitingPos = pos;
     }
-    const int slot = 16 * waitingCount;
-    kernels.interpolateHigh(pairs_.highGainRow, historyA, historyB, uHigh + slot);
-    for (int k = 0; k < 16; ++k) {
-      wHigh[slot + k] = f.warmth;
-      bHigh[slot + k] = f.bite;
-    }
-    if (waitingCount == 0) waitingPos = pos;
     advancePath(a.high, b.high);
-    waiting[waitingCount++] = i;
+    ++waitingCount;
   }
   flushHigh();
 }

@@ -134,19 +134,24 @@ TEST_P(FastPath, KernelsGiveTheScalarBits) {
       ASSERT_TRUE(sameOrBothNan(r[i], curveResidual(u[i], w[i], b[i], kTanhOffset))) << "u " << u[i];
     }
 
+    // Both interpolators on a line of random feeds (a special value now and then), every
+    // frame lane against the scalar sum.
     alignas(64) double gain[HighShaper::kLength];
-    double hA[25], hB[25];
+    alignas(64) double line[24 + kFrameLanes], sums[8 * kFrameLanes];
     for (double& g : gain) g = mantissa(rng);
-    for (int m = 0; m < 25; ++m) {
-      hA[m] = round % 9 == 0 && m == 3 ? specials[round % 8] : mantissa(rng);
-      hB[m] = round % 11 == 0 && m == 24 ? -0.0 : std::ldexp(mantissa(rng), exponent(rng));
+    for (int m = 0; m < 24 + kFrameLanes; ++m) {
+      line[m] = round % 9 == 0 && m == 3 ? specials[round % 8]
+                : round % 11 == 0 && m == 30 ? -0.0
+                                             : std::ldexp(mantissa(rng), exponent(rng));
     }
-    k.interpolateHigh(gain, hA, hB, u);
-    for (int c = 0; c < 2; ++c) {
-      for (int p = 0; p < 8; ++p) {
-        double sum = 0.0;
-        for (int m = 0; p + 8 * m < HighShaper::kLength; ++m) sum = sum + gain[p + 8 * m] * (c == 0 ? hA : hB)[m];
-        ASSERT_TRUE(sameOrBothNan(u[c * 8 + p], sum)) << "channel " << c << " phase " << p;
+    for (int factor : {2, 8}) {
+      k.interpolateFrames(factor, gain, line, sums);
+      for (int i = 0; i < kFrameLanes; ++i) {
+        for (int p = 0; p < factor; ++p) {
+          double sum = 0.0;
+          for (int m = 0; p + factor * m < 24 * factor + 1; ++m) sum = sum + gain[p + factor * m] * line[24 + i - m];
+          ASSERT_TRUE(sameOrBothNan(sums[p * kFrameLanes + i], sum)) << "factor " << factor << " lane " << i;
+        }
       }
     }
   }
