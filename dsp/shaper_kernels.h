@@ -38,7 +38,7 @@ struct ShaperKernels {
   double (*multiplyAdd)(double a, double b, double c);
 };
 
-inline constexpr int kFrameLanes = 8;
+inline constexpr int kFrameLanes = 16;
 inline constexpr int kFrameLine = 24 + kFrameLanes;  // 24 frames of history, then the lanes'
 
 // The widest path this CPU (and its operating system) runs.

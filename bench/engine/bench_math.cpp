@@ -74,7 +74,7 @@ FUNCTION_BENCHMARK(LibmSin, libmSin, -38.0, 38.0)
 FUNCTION_BENCHMARK(OursCos, oursCos, 0.0, 12.6)
 FUNCTION_BENCHMARK(LibmCos, libmCos, 0.0, 12.6)
 
-// The curve's residual of 160 values per call: a chunk of eight stereo frames at High.
+// The curve's residual of 256 values per call: the High curve of a chunk of sixteen stereo frames.
 void BM_CurveOnPath(benchmark::State& state) {
   const auto path = static_cast<tovik::VectorPath>(state.range(0));
   if (static_cast<int>(path) > static_cast<int>(tovik::supportedVectorPath())) {
@@ -83,7 +83,7 @@ void BM_CurveOnPath(benchmark::State& state) {
   }
   const tovik::ShaperKernels& k = tovik::shaperKernels(path);
   const auto u = uniform(8, -2.0, 2.0);
-  constexpr int kBatch = 160;
+  constexpr int kBatch = 256;
   alignas(64) double in[kBatch], out[kBatch], w[kBatch], b[kBatch];
   for (int j = 0; j < kBatch; ++j) {
     w[j] = 0.6;
