@@ -33,8 +33,8 @@ struct MeasuredFamily {
   VectorPath fastest;
 };
 constexpr MeasuredFamily kMeasured[] = {
-    // AMD EPYC, family 1Ah: AVX-512 ahead at High (about 205 against AVX2's 330 ns per
-    // stereo frame) and at Standard (about 71 against 110).
+    // AMD EPYC, family 1Ah: AVX-512F ahead at High (medians 213 ns per stereo frame against
+    // AVX2's 311, SSE2's 537) and at Standard (81 against 104 and 152).
     {"AuthenticAMD", 0x1a, VectorPath::kAvx512},
 };
 
