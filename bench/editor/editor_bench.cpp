@@ -93,20 +93,13 @@ void BM_MeterRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MeterRedraw)->Unit(benchmark::kMicrosecond);
 
-// A frame in which only the spectrum changed, as while music plays: new levels each time (two
-// spectra alternate), the view marked by the idle tick, the frame drawn. Goal: <= 0.6 ms at 1.0.
-void BM_SpectrumFrame(benchmark::State& state) {
-  const float scale = static_cast<float>(state.range(0)) / 100.f;
-  Editor editor(scale);
-  Play(editor);
-  editor.Render();
+// Input and output levels of two analyses, alternated frame by frame.
+using LevelPairs = std::vector<double>[2][2];
+
+// Frames in which only the spectrum changed: new levels each time, the view marked by the idle
+// tick, the frame drawn.
+void TimeSpectrumFrames(benchmark::State& state, Editor& editor, const LevelPairs& levels) {
   auto& analyzer = *editor.instance.analyzer;
-  std::vector<double> levels[2][2];
-  for (auto& pair : levels) {
-    tovik_ui::test::PlaySine(editor.instance, (&pair == &levels[0]) ? 1000.0 : 3000.0, 0.5, 12.0);
-    pair[0].assign(std::begin(analyzer.inputDb), std::end(analyzer.inputDb));
-    pair[1].assign(std::begin(analyzer.outputDb), std::end(analyzer.outputDb));
-  }
   auto* spectrum = editor.g().GetControlWithTag(tovik_ui::kSpectrumTag);
   double now = 10.0;
   int i = 0;
@@ -120,39 +113,43 @@ void BM_SpectrumFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(editor.g().OnFrame(now, &area));
   }
 }
-BENCHMARK(BM_SpectrumFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
-// The same with levels like music's: a falling slope under bin-to-bin jitter of several dB,
-// so the curves' top octaves, hundreds of bins a few pixels wide, zigzag up and down as they
-// do live. This is where the curves' cost lies.
-void BM_SpectrumFrameNoisy(benchmark::State& state) {
+// As while a sine plays (two spectra alternate). Goal: <= 0.6 ms at 1.0.
+void BM_SpectrumFrame(benchmark::State& state) {
   const float scale = static_cast<float>(state.range(0)) / 100.f;
   Editor editor(scale);
   Play(editor);
   editor.Render();
   auto& analyzer = *editor.instance.analyzer;
+  LevelPairs levels;
+  for (auto& pair : levels) {
+    tovik_ui::test::PlaySine(editor.instance, (&pair == &levels[0]) ? 1000.0 : 3000.0, 0.5, 12.0);
+    pair[0].assign(std::begin(analyzer.inputDb), std::end(analyzer.inputDb));
+    pair[1].assign(std::begin(analyzer.outputDb), std::end(analyzer.outputDb));
+  }
+  TimeSpectrumFrames(state, editor, levels);
+}
+BENCHMARK(BM_SpectrumFrame)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// With levels like music's: a falling slope under bin-to-bin jitter of several dB, so the
+// curves' top octaves, hundreds of bins a few pixels wide, zigzag up and down as they do live.
+// This is where the curves' cost lies.
+void BM_SpectrumFrameNoisy(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 100.f;
+  Editor editor(scale);
+  Play(editor);
+  editor.Render();
   std::mt19937 rng(7);
   std::normal_distribution<double> jitter(0.0, 5.0);
-  std::vector<double> levels[2][2];
+  LevelPairs levels;
   for (auto& pair : levels) {
     for (auto& curve : pair) {
-      curve.resize(std::size(analyzer.inputDb));
+      curve.resize(std::size(editor.instance.analyzer->inputDb));
       for (std::size_t bin = 0; bin < curve.size(); ++bin)
         curve[bin] = -30.0 - 9.0 * std::log2(1.0 + double(bin)) + jitter(rng);
     }
   }
-  auto* spectrum = editor.g().GetControlWithTag(tovik_ui::kSpectrumTag);
-  double now = 10.0;
-  int i = 0;
-  for (auto _ : state) {
-    const auto& pair = levels[++i & 1];
-    std::copy(pair[0].begin(), pair[0].end(), analyzer.inputDb);
-    std::copy(pair[1].begin(), pair[1].end(), analyzer.outputDb);
-    spectrum->SetDirty(false);
-    now += 0.04;
-    IRECT area;
-    benchmark::DoNotOptimize(editor.g().OnFrame(now, &area));
-  }
+  TimeSpectrumFrames(state, editor, levels);
 }
 BENCHMARK(BM_SpectrumFrameNoisy)->Arg(100)->Arg(150)->Unit(benchmark::kMicrosecond);
 
