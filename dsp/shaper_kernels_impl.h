@@ -4,6 +4,7 @@
 // internal linkage or is always inlined, so no code compiled for a wider instruction set
 // can be shared with code that runs without it.
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/math/curve_functions.h"
 #include "dsp/oversampled_shaper.h"
@@ -43,13 +44,19 @@ void interpolateFrames(const double* gain, const double* line, double* u) {
   }
 }
 
+// Calls f with the oversampling factor (2 or 8) as a compile-time constant.
+template <class Body>
+[[gnu::always_inline]] inline void withFactor(int factor, Body f) {
+  if (factor == 2) {
+    f(std::integral_constant<int, 2>{});
+  } else {
+    f(std::integral_constant<int, 8>{});
+  }
+}
+
 template <class V>
 void interpolateFrames(int factor, const double* gain, const double* line, double* u) {
-  if (factor == 2) {
-    interpolateFrames<V, 2>(gain, line, u);
-  } else {
-    interpolateFrames<V, 8>(gain, line, u);
-  }
+  withFactor(factor, [&](auto F) { interpolateFrames<V, F()>(gain, line, u); });
 }
 
 // s1 = (tanh(u + 0.18) - t0) * w + (1 - w) * u; s2 = bite(s1) * b + s1 * (1 - b);
@@ -95,11 +102,7 @@ void decimateFrames(const double* kernel, const double* lines, double* out) {
 
 template <class V>
 void decimateFrames(int factor, const double* kernel, const double* lines, double* out) {
-  if (factor == 2) {
-    decimateFrames<V, 2>(kernel, lines, out);
-  } else {
-    decimateFrames<V, 8>(kernel, lines, out);
-  }
+  withFactor(factor, [&](auto F) { decimateFrames<V, F()>(kernel, lines, out); });
 }
 
 double multiplyAdd(double a, double b, double c) { return a * b + c; }
