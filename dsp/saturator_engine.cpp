@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/math/coefficient_functions.h"
 #include "dsp/vector_path_choice.h"
@@ -170,10 +171,26 @@ void SaturatorEngine::processSample(const double* input, double* output, int cou
 }
 
 FrameGains SaturatorEngine::advanceControlsFast(const double (&targets)[10]) {
+  SettledControls now;
+  std::memcpy(now.targets, targets, sizeof now.targets);
+  std::memcpy(now.smoothed, smoothed, sizeof now.smoothed);
+  now.deltaTarget = params.deltaTarget;
+  now.deltaMix = deltaMix;
+  now.smoothCoef = smoothCoef;
+  now.deltaStep = deltaStep;
+  // Bit patterns, not values: -0.0, 0.0 and NaNs are told apart as the arithmetic may.
+  if (haveSettled_ && std::memcmp(&now, &settled_, sizeof now) == 0) return settledGains_;
+
   FrameGains g = advanceControls(targets);
   g.driveGain = driveCache_.get(g.driveExponent);
   g.outputGain = outputCache_.get(g.outputExponent);
   g.autoGain = autoCache_.get(g.autoExponent);
+  haveSettled_ = std::memcmp(now.smoothed, smoothed, sizeof now.smoothed) == 0 &&
+                 std::bit_cast<std::uint64_t>(now.deltaMix) == std::bit_cast<std::uint64_t>(deltaMix);
+  if (haveSettled_) {
+    settled_ = now;
+    settledGains_ = g;
+  }
   return g;
 }
 

@@ -107,6 +107,16 @@ class SaturatorEngine {
     double get(double e);  // 10^e, reusing the last result for a bit-identical exponent
   };
   PowCache driveCache_, outputCache_, autoCache_;
+  // Everything one control update reads, at an update that changed nothing, and its gains:
+  // the same inputs leave everything unchanged again, so settled controls cost a compare.
+  struct SettledControls {
+    double targets[10];
+    double smoothed[10];
+    double deltaTarget, deltaMix, smoothCoef, deltaStep;
+  };
+  SettledControls settled_{};
+  FrameGains settledGains_;
+  bool haveSettled_ = false;
   KernelPairs pairs_;
   VectorPath path_;
   const ShaperKernels* kernels_;
