@@ -386,7 +386,7 @@ void EditorBinding::afterIdleTick() {
   // While the frame timer rests, the idle tick brings what it marked (meter, spectrum), a
   // tooltip due, and host changes to the window. New events come through the host's watch of
   // the connection, so this tick does not ask the server; one it finds in the queue is input.
-  frameTick(false);
+  idleDrew_ = frameTick(false);
   if (graphics_ && (steadySeconds() - lastInput_ < kFrameTimerRestSeconds || !frameTimerMayRest()))
     runFrameTimer(true);
 }
@@ -397,10 +397,17 @@ void EditorBinding::runFrameTimer(bool run) {
   if (run && frameTimer_ == CLAP_INVALID_ID && timersUsable(host)) {
     clap_id id = CLAP_INVALID_ID;
     if (timers->register_timer(host.host(), kFramePeriodMs, &id)) frameTimer_ = id;
+    wakeIdleTick();  // input: what the tick brings (held switches, host values) comes promptly
   } else if (!run && frameTimer_ != CLAP_INVALID_ID) {
     if (timers && timers->unregister_timer) timers->unregister_timer(host.host(), frameTimer_);
     frameTimer_ = CLAP_INVALID_ID;
   }
+}
+
+bool EditorBinding::idleMayRest() const {
+  // Closed, or resting on the host's timer with nothing drawn by the last tick (a meter still
+  // falling wants every tick).
+  return !graphics_ || (framesFromHostTimer_ && frameTimer_ == CLAP_INVALID_ID && !idleDrew_);
 }
 
 bool EditorBinding::frameTimerMayRest() const {

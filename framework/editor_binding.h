@@ -78,6 +78,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   void onOtherTimer(clap_id timerId) override;
   void onHostCallback() override;
   void afterIdleTick() override;
+  bool idleMayRest() const override;
 
  private:
   friend struct EditorCalls;
@@ -132,6 +133,7 @@ class EditorBinding : public PluginBinding, public gui::IEditorDelegate {
   bool resizeRequestPending_ = false;
   clap_id frameTimer_ = CLAP_INVALID_ID;
   bool framesFromHostTimer_ = false;  // the host's timer paces frames (it may rest)
+  bool idleDrew_ = false;             // the last idle tick presented something
   double lastInput_ = 0.0;            // steady seconds: the last event of the window, or the start
   int watchedFd_ = -1;
   FdClock clock_;  // paces frames and the idle tick when the host has no timers

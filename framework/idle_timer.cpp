@@ -19,10 +19,21 @@ bool IdleTimer::start(const HostProxy& host) {
     return false;
   }
   clap_id id = CLAP_INVALID_ID;
-  if (!timers->register_timer(host.host(), kPeriodMs, &id)) return false;
+  if (!timers->register_timer(host.host(), period_, &id)) return false;
   id_ = id;
   running_ = true;
   return true;
+}
+
+void IdleTimer::setPeriod(const HostProxy& host, uint32_t periodMs) {
+  if (!running_ || periodMs == period_) return;
+  stop(host);
+  const uint32_t previous = period_;
+  period_ = periodMs;
+  if (!start(host)) {
+    period_ = previous;  // a slower tick is worth nothing against no tick at all
+    start(host);
+  }
 }
 
 void IdleTimer::stop(const HostProxy& host) {

@@ -48,7 +48,7 @@ IdleTimer::~IdleTimer() {
 void IdleTimer::construct(Tick tick, void* context) {
   tick_ = tick;
   context_ = context;
-  const UINT_PTR id = SetTimer(nullptr, 0, kPeriodMs, &onSystemTimer);
+  const UINT_PTR id = SetTimer(nullptr, 0, period_, &onSystemTimer);
   if (id == 0) return;
   std::lock_guard lock(tableLock());
   table().push_back({id, tick_, context_});
@@ -65,6 +65,20 @@ void IdleTimer::stop(const HostProxy&) {
   std::lock_guard lock(tableLock());
   std::erase_if(table(), [this](const Running& r) { return r.id == id_; });
   id_ = CLAP_INVALID_ID;
+}
+
+void IdleTimer::setPeriod(const HostProxy&, uint32_t periodMs) {
+  if (!running_ || periodMs == period_) return;
+  // The same id replaces the timer's period; should the system hand out another id, the table
+  // follows it.
+  const UINT_PTR id = SetTimer(nullptr, static_cast<UINT_PTR>(id_), periodMs, &onSystemTimer);
+  if (id == 0) return;
+  period_ = periodMs;
+  if (id == static_cast<UINT_PTR>(id_)) return;
+  std::lock_guard lock(tableLock());
+  for (Running& r : table())
+    if (r.id == static_cast<UINT_PTR>(id_)) r.id = id;
+  id_ = id;
 }
 
 bool IdleTimer::owns(clap_id) const { return false; }

@@ -6,6 +6,12 @@
 #include "framework/event_io.h"
 
 namespace tovik {
+namespace {
+
+// Fast ticks without a process call before an active instance counts as stopped (half a second).
+constexpr int kQuietTicks = 25;
+
+}  // namespace
 
 // Defined in binding_calls.cpp: fills the record's function slots.
 void fillPluginRecord(clap_plugin_t& record);
@@ -68,6 +74,9 @@ bool PluginBinding::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t
   hostHasTail_ = tail && tail->changed;
 
   active_.store(true);
+  // Audio may come from now on: its values must reach the editor and the host promptly.
+  quietTicks_ = 0;
+  applyIdlePeriod(IdleTimer::kPeriodMs);
   return true;
 }
 
@@ -101,10 +110,12 @@ clap_process_status PluginBinding::process(const clap_process_t* data) {
       },
       this);
   drainEditorEdits(toHost_, data->out_events);
+  processed_.store(true, std::memory_order_relaxed);
   return hostHasTail_ ? CLAP_PROCESS_TAIL : CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
 }
 
 void PluginBinding::onMainThread() {
+  applyIdlePeriod(wantedIdlePeriod_);
   tasks_.runPending();
   onHostCallback();
 }
@@ -119,8 +130,40 @@ void PluginBinding::onTimer(clap_id timerId) {
 void PluginBinding::idleTick() {
   ParamChange change;
   while (toEditor_.pop(change)) onParamValueForEditor(change.index, change.value);
+  inIdleTick_ = true;
   onIdle();
   afterIdleTick();
+  inIdleTick_ = false;
+  paceIdleTick();
+}
+
+void PluginBinding::paceIdleTick() {
+  if (processed_.exchange(false, std::memory_order_relaxed))
+    quietTicks_ = 0;
+  else if (quietTicks_ < kQuietTicks)
+    ++quietTicks_;
+  // Not active, nothing comes from the audio thread; active without process calls for a while,
+  // the host stopped processing. Either way the slow tick notices when audio comes back.
+  const bool rest = (!isActive() || quietTicks_ >= kQuietTicks) && idleMayRest();
+  wantedIdlePeriod_ = rest ? IdleTimer::kRestPeriodMs : IdleTimer::kPeriodMs;
+  if (wantedIdlePeriod_ != timer_.period()) host_.requestCallback();
+}
+
+void PluginBinding::applyIdlePeriod(uint32_t periodMs) {
+  wantedIdlePeriod_ = periodMs;
+  if (inIdleTick_) return;  // the tick's own pacing follows
+  timer_.setPeriod(host_, periodMs);
+  idleResting_.store(timer_.period() != IdleTimer::kPeriodMs, std::memory_order_relaxed);
+}
+
+void PluginBinding::wakeIdleTick() {
+  if (!inIdleTick_ && timer_.period() != IdleTimer::kPeriodMs)
+    applyIdlePeriod(IdleTimer::kPeriodMs);
+}
+
+void PluginBinding::wakeIdleTickTask(void* binding) {
+  auto* self = static_cast<PluginBinding*>(binding);
+  if (!self->destroying_.load()) self->wakeIdleTick();
 }
 
 void PluginBinding::setLatency(int samples) {

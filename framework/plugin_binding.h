@@ -98,6 +98,12 @@ class PluginBinding {
   // Main thread, right after each idle tick's onIdle.
   virtual void afterIdleTick() {}
 
+  // Main thread, after each idle tick: whether the plug-in's side (the editor) can do with the
+  // slow tick once no audio comes; an open editor that is drawing or handling input says no.
+  virtual bool idleMayRest() const { return true; }
+  // Main thread: the idle tick back at full pace at once (input arrived while it rested).
+  void wakeIdleTick();
+
   // Whether the host's timer drives the idle tick; without it a plug-in may run the tick from
   // a clock of its own (main thread).
   bool idleTickFromHost() const { return timer_.running(); }
@@ -131,6 +137,10 @@ class PluginBinding {
   void onTimer(clap_id timerId);
   // The idle timer's tick: queued host values to the editor, then onIdle.
   void idleTick();
+  // After a tick: the period the tick needs now, applied outside the tick's own callback.
+  void paceIdleTick();
+  void applyIdlePeriod(uint32_t periodMs);
+  static void wakeIdleTickTask(void* binding);
 
   void queueEdit(EditKind kind, int index, double value);
   static void requestRestartTask(void* binding);
@@ -157,6 +167,12 @@ class PluginBinding {
   std::atomic<bool> offline_{false};
   std::atomic<bool> destroying_{false};
   std::atomic<int> latency_{0};
+  // The audio thread's only part in pacing the idle tick: a mark that it processed.
+  std::atomic<bool> processed_{false};
+  std::atomic<bool> idleResting_{false};
+  int quietTicks_ = 0;      // fast ticks since the last process call
+  bool inIdleTick_ = false;
+  uint32_t wantedIdlePeriod_ = IdleTimer::kPeriodMs;
   int announcedLatency_ = 0;  // what the host can know: the configured or last announced value
 };
 

@@ -44,11 +44,13 @@ class EditorTest : public ::testing::Test {
     EXPECT_TRUE(gui().get_size(plugin->clap(), &w, &h));
     return {w, h};
   }
-  // The idle tick once, as the host's 20 ms timer would fire it.
+  // The idle tick once, as the host's timer would fire it, at full pace or resting (an
+  // instance that is not activated rests after its first tick).
   void idleTick() const {
     const auto* timers = plugin->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
     for (const auto& t : plugin->host().timers())
-      if (t.periodMs == 20) timers->on_timer(plugin->clap(), t.id);
+      if (t.periodMs == tovik::IdleTimer::kPeriodMs || t.periodMs == tovik::IdleTimer::kRestPeriodMs)
+        timers->on_timer(plugin->clap(), t.id);
   }
   bool waitFor(const std::function<bool()>& condition, double seconds = 5.0) {
     return window->runUntil(condition, seconds);

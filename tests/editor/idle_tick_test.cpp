@@ -161,5 +161,41 @@ TEST_F(IdleTick, ARestingEditorLetsItsFrameTimerGoUntilInput) {
   tovik().frame().inputPeak.store(0.0);
 }
 
+// No audio (the instance is not activated) and a resting editor: the idle tick itself slows
+// down. Input and a host value bring it back to full pace, and the value is shown.
+TEST_F(IdleTick, WithoutAudioARestingEditorSlowsTheIdleTick) {
+  make();
+  open();
+  const auto idlePeriod = [&] {
+    for (const auto& t : plugin->host().timers())
+      if (t.periodMs == IdleTimer::kPeriodMs || t.periodMs == IdleTimer::kRestPeriodMs)
+        return t.periodMs;
+    return 0u;
+  };
+  const auto resting = [&] { return idlePeriod() == IdleTimer::kRestPeriodMs; };
+  window->movePointerAway();
+  ASSERT_TRUE(waitFor(resting, 3.0)) << "the idle tick never rested";
+
+  window->movePointer(700, 405);  // over the Drive knob
+  EXPECT_TRUE(waitFor([&] { return idlePeriod() == IdleTimer::kPeriodMs; }, 2.0))
+      << "input did not wake the idle tick";
+  window->movePointerAway();
+  ASSERT_TRUE(waitFor(resting, 3.0));
+
+  gui::IGraphics& g = *tovik().graphics();
+  gui::IControl* knob = nullptr;
+  for (int i = 0; i < g.NControls(); ++i)
+    if (g.GetControl(i)->GetParamIdx() == 0) knob = g.GetControl(i);
+  ASSERT_NE(knob, nullptr);
+  const double before = knob->GetValue();
+  InputEvents events;
+  events.addParamValue(0, tovik().param(0).toHost(tovik().param(0).maxValue()));
+  OutputEvents out;
+  const auto* params = plugin->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+  params->flush(plugin->clap(), events.list(), out.list());
+  EXPECT_EQ(idlePeriod(), IdleTimer::kPeriodMs) << "a host value waits for no slow tick";
+  EXPECT_TRUE(waitFor([&] { return knob->GetValue() != before; }, 2.0));
+}
+
 }  // namespace
 }  // namespace tovik::test

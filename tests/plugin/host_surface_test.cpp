@@ -245,6 +245,76 @@ TEST_F(HostSurfaceTest, IdleTimerRunsOnTheHostTimer) {
   }
 }
 
+// The idle tick rests at the slow period while nothing can come from the audio thread, and
+// changes period on the main thread only, after the tick asked for a callback.
+struct IdlePace {
+  FakeHost& host;
+  const Instance& in;
+  // The tick as the host fires it (its current id is the last one registered), then the main
+  // thread callback it may have asked for. Returns the period running afterwards.
+  uint32_t tick() const {
+    const int asked = host.callbackRequests.load();
+    const auto* timer = in.ext<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+    timer->on_timer(in.plugin, static_cast<clap_id>(100 + host.timerPeriods.size()));
+    if (host.callbackRequests.load() != asked) in.plugin->on_main_thread(in.plugin);
+    return host.timerPeriods.back();
+  }
+};
+
+TEST_F(HostSurfaceTest, IdleTickRestsUntilActivationAndFollowsProcessing) {
+  FakeHost host;
+  Instance in(host);
+  const IdlePace pace{host, in};
+  ASSERT_EQ(host.timerPeriods, std::vector<uint32_t>{IdleTimer::kPeriodMs});
+  EXPECT_EQ(pace.tick(), IdleTimer::kRestPeriodMs) << "not activated: nothing to serve";
+  EXPECT_EQ(host.unregisteredTimers, std::vector<clap_id>{101});
+  EXPECT_EQ(pace.tick(), IdleTimer::kRestPeriodMs);
+  EXPECT_EQ(host.timerPeriods.size(), 2u) << "a resting tick registers nothing again";
+
+  ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 512));
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kPeriodMs) << "at activation, not a tick later";
+  ASSERT_TRUE(in.plugin->start_processing(in.plugin));
+  // Processing: every tick at full pace, however long it goes on.
+  for (int i = 0; i < 60; ++i) {
+    runSilentBlock(in);
+    ASSERT_EQ(pace.tick(), IdleTimer::kPeriodMs) << i;
+  }
+  // The host stops calling process: about half a second of fast ticks, then the rest.
+  int fast = 0;
+  while (pace.tick() == IdleTimer::kPeriodMs && fast < 100) ++fast;
+  EXPECT_GE(fast, 20);
+  EXPECT_LE(fast, 30);
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kRestPeriodMs);
+  // One process call brings the next tick back to full pace.
+  runSilentBlock(in);
+  EXPECT_EQ(pace.tick(), IdleTimer::kPeriodMs);
+
+  // Deactivated: rests again at once; every id registered was also let go, but the running one.
+  in.plugin->stop_processing(in.plugin);
+  in.plugin->deactivate(in.plugin);
+  EXPECT_EQ(pace.tick(), IdleTimer::kRestPeriodMs);
+  EXPECT_EQ(host.unregisteredTimers.size() + 1, host.timerPeriods.size());
+  in.destroy();
+  EXPECT_EQ(host.unregisteredTimers.back(), static_cast<clap_id>(100 + host.timerPeriods.size()));
+}
+
+TEST_F(HostSurfaceTest, HostValuesWakeARestingIdleTick) {
+  FakeHost host;
+  Instance in(host);
+  const IdlePace pace{host, in};
+  ASSERT_EQ(pace.tick(), IdleTimer::kRestPeriodMs);
+  InputEvents events;
+  events.addParamValue(0, 0.25);
+  OutputEvents out;
+  in.params()->flush(in.plugin, events.list(), out.list());  // main thread, not active
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kPeriodMs) << "the value waits for no slow tick";
+  // An empty flush (the host asking only for our edits) leaves a resting tick alone.
+  EXPECT_EQ(pace.tick(), IdleTimer::kRestPeriodMs);
+  const InputEvents none;
+  in.params()->flush(in.plugin, none.list(), out.list());
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kRestPeriodMs);
+}
+
 TEST_F(HostSurfaceTest, CallsInTheWrongStateAreRefusedSafely) {
   FakeHost host;
   Instance in(host, /*init=*/false);
