@@ -46,7 +46,8 @@ void PluginBinding::paramsFlush(const clap_input_events_t* in, const clap_output
   applyInputEvents(in, params_, paramCount_, toEditor_);
   // Host values for the editor wait for the tick: a resting one comes back to full pace for
   // them (from the main thread; a flush on the audio thread only queues the wake).
-  if (in != nullptr && in->size != nullptr && in->size(in) > 0 && idleResting_.load(std::memory_order_relaxed))
+  const bool values = in != nullptr && in->size != nullptr && in->size(in) > 0;
+  if (values && idleResting_.load(std::memory_order_relaxed))
     tasks_.post(&PluginBinding::wakeIdleTickTask, this, host_);
   drainEditorEdits(toHost_, out);
 }

@@ -49,7 +49,7 @@ class EditorTest : public ::testing::Test {
   void idleTick() const {
     const auto* timers = plugin->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
     for (const auto& t : plugin->host().timers())
-      if (t.periodMs == tovik::IdleTimer::kPeriodMs || t.periodMs == tovik::IdleTimer::kRestPeriodMs)
+      if (t.periodMs == IdleTimer::kPeriodMs || t.periodMs == IdleTimer::kRestPeriodMs)
         timers->on_timer(plugin->clap(), t.id);
   }
   bool waitFor(const std::function<bool()>& condition, double seconds = 5.0) {
