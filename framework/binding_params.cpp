@@ -45,10 +45,17 @@ bool PluginBinding::paramTextToValue(clap_id id, const char* text, double* value
 void PluginBinding::paramsFlush(const clap_input_events_t* in, const clap_output_events_t* out) {
   applyInputEvents(in, params_, paramCount_, toEditor_);
   // Host values for the editor wait for the tick: a resting one comes back to full pace for
-  // them (from the main thread; a flush on the audio thread only queues the wake).
+  // them. Not active, this is the main thread; active, it may be the audio thread, which only
+  // marks the wake and asks for the main thread.
   const bool values = in != nullptr && in->size != nullptr && in->size(in) > 0;
-  if (values && idleResting_.load(std::memory_order_relaxed))
-    tasks_.post(&PluginBinding::wakeIdleTickTask, this, host_);
+  if (values && idleResting_.load(std::memory_order_relaxed)) {
+    if (!isActive()) {
+      wakeIdleTick();
+    } else {
+      idleWakeWanted_.store(true, std::memory_order_relaxed);
+      host_.requestCallback();
+    }
+  }
   drainEditorEdits(toHost_, out);
 }
 

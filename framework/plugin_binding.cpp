@@ -115,6 +115,8 @@ clap_process_status PluginBinding::process(const clap_process_t* data) {
 }
 
 void PluginBinding::onMainThread() {
+  if (idleWakeWanted_.exchange(false, std::memory_order_relaxed))
+    wantedIdlePeriod_ = IdleTimer::kPeriodMs;
   applyIdlePeriod(wantedIdlePeriod_);
   tasks_.runPending();
   onHostCallback();
@@ -159,11 +161,6 @@ void PluginBinding::applyIdlePeriod(uint32_t periodMs) {
 void PluginBinding::wakeIdleTick() {
   if (!inIdleTick_ && timer_.period() != IdleTimer::kPeriodMs)
     applyIdlePeriod(IdleTimer::kPeriodMs);
-}
-
-void PluginBinding::wakeIdleTickTask(void* binding) {
-  auto* self = static_cast<PluginBinding*>(binding);
-  if (!self->destroying_.load()) self->wakeIdleTick();
 }
 
 void PluginBinding::setLatency(int samples) {

@@ -140,7 +140,6 @@ class PluginBinding {
   // After a tick: the period the tick needs now, applied outside the tick's own callback.
   void paceIdleTick();
   void applyIdlePeriod(uint32_t periodMs);
-  static void wakeIdleTickTask(void* binding);
 
   void queueEdit(EditKind kind, int index, double value);
   static void requestRestartTask(void* binding);
@@ -170,6 +169,7 @@ class PluginBinding {
   // The audio thread's only part in pacing the idle tick: a mark that it processed.
   std::atomic<bool> processed_{false};
   std::atomic<bool> idleResting_{false};
+  std::atomic<bool> idleWakeWanted_{false};  // a host value arrived off the main thread
   int quietTicks_ = 0;      // fast ticks since the last process call
   bool inIdleTick_ = false;
   uint32_t wantedIdlePeriod_ = IdleTimer::kPeriodMs;

@@ -313,6 +313,21 @@ TEST_F(HostSurfaceTest, HostValuesWakeARestingIdleTick) {
   const InputEvents none;
   in.params()->flush(in.plugin, none.list(), out.list());
   EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kRestPeriodMs);
+
+  // Active but no longer processing, a flush may come on the audio thread: it only asks for the
+  // main thread, where the tick comes back to full pace.
+  ASSERT_TRUE(in.plugin->activate(in.plugin, kRate, 1, 512));
+  for (int i = 0; i < 100 && pace.tick() == IdleTimer::kPeriodMs; ++i) {
+  }
+  ASSERT_EQ(host.timerPeriods.back(), IdleTimer::kRestPeriodMs);
+  const int asked = host.callbackRequests.load();
+  in.params()->flush(in.plugin, events.list(), out.list());
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kRestPeriodMs)
+      << "no timer call off the main thread";
+  EXPECT_GT(host.callbackRequests.load(), asked);
+  in.plugin->on_main_thread(in.plugin);
+  EXPECT_EQ(host.timerPeriods.back(), IdleTimer::kPeriodMs);
+  in.plugin->deactivate(in.plugin);
 }
 
 TEST_F(HostSurfaceTest, CallsInTheWrongStateAreRefusedSafely) {
