@@ -68,6 +68,21 @@ struct PendingFrame {
   int standardPos;
 };
 
+// Warmth and Bite for a curve call whose value v * chunk + q belongs to frame q: one
+// row of the frames' values, copied once per value group (lanes past count are scratch).
+void spreadControls(const PendingFrame* frames, int count, int groups, double* warmth, double* bite) {
+  constexpr int kFrameChunk = SaturatorEngine::kFrameChunk;
+  alignas(64) double w[kFrameChunk], b[kFrameChunk];
+  for (int q = 0; q < kFrameChunk; ++q) {
+    w[q] = q < count ? frames[q].warmth : 0.0;
+    b[q] = q < count ? frames[q].bite : 0.0;
+  }
+  for (int v = 0; v < groups; ++v) {
+    std::memcpy(warmth + v * kFrameChunk, w, sizeof w);
+    std::memcpy(bite + v * kFrameChunk, b, sizeof b);
+  }
+}
+
 }  // namespace
 
 void KernelPairs::build(const ChannelState& ch) {
@@ -128,14 +143,7 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
   alignas(64) double u[kValues], r[kValues];
   kernels.interpolateFrames(2, pairs_.standardGainRow, lineA, u);
   kernels.interpolateFrames(2, pairs_.standardGainRow, lineB, u + 2 * kFrameChunk);
-  for (int i = 0; i < kFrameChunk; ++i) {
-    const double warmth = i < n ? frames[i].warmth : 0.0;
-    const double bite = i < n ? frames[i].bite : 0.0;
-    for (int v = 0; v < 4; ++v) {
-      w[v * kFrameChunk + i] = warmth;
-      bt[v * kFrameChunk + i] = bite;
-    }
-  }
+  spreadControls(frames, n, 4, w, bt);
   kernels.curve(u, kValues, w, bt, kTanhOffset, r);
 
   // The Standard decimator of all frames at once, from each channel's residuals in two
@@ -214,15 +222,7 @@ void SaturatorEngine::stereoFrames(const double* input, double* output, int n, d
     alignas(64) double uHigh[kHighValues], wHigh[kHighValues], bHigh[kHighValues], rHigh[kHighValues];
     kernels.interpolateFrames(8, pairs_.highGainRow, lineA + firstWaiting, uHigh);
     kernels.interpolateFrames(8, pairs_.highGainRow, lineB + firstWaiting, uHigh + 8 * kFrameChunk);
-    for (int q = 0; q < kFrameChunk; ++q) {
-      const bool waiting = q < waitingCount;
-      const double warmth = waiting ? frames[firstWaiting + q].warmth : 0.0;
-      const double bite = waiting ? frames[firstWaiting + q].bite : 0.0;
-      for (int v = 0; v < 16; ++v) {
-        wHigh[v * kFrameChunk + q] = warmth;
-        bHigh[v * kFrameChunk + q] = bite;
-      }
-    }
+    spreadControls(frames + firstWaiting, waitingCount, 16, wHigh, bHigh);
     kernels.curve(uHigh, kHighValues, wHigh, bHigh, kTanhOffset, rHigh);
     constexpr int HL = HighShaper::kLength;
     alignas(64) double linesA[8 * kFrameLine], linesB[8 * kFrameLine];
